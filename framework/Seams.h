@@ -1,0 +1,33 @@
+#pragma once
+// Everything that would block a test or reach outside the machine goes through these
+// hooks: message boxes, beeps, web addresses, launching files, the save dialog.
+// The program calls the plain functions; tests replace the hooks with recorders.
+
+#include "Types.h"
+#include <functional>
+
+class FolderItem;
+class Window;
+
+// Shows a modal message box with one text.
+void MsgBox(const String& text);
+// Sounds the system beep.
+void Beep();
+// Opens a web address in the default browser.
+void ShowURL(const String& url);
+
+namespace Seams {
+struct Hooks {
+    std::function<void(const String& text)> msgBox;
+    std::function<void()> beep;
+    std::function<void(const String& url)> showURL;
+    // Launch a file, folder or program; returns at once.
+    std::function<void(const String& path, bool activate)> launch;
+    // Ask for a file name to save to; empty string when the user cancels.
+    std::function<String(Window* parent, const String& prompt, const String& suggestedName)> saveDialog;
+};
+// The hooks in force. Start with the real ones.
+Hooks& Current();
+// The real implementations (QMessageBox, QApplication::beep, QDesktopServices, ...).
+Hooks Real();
+}
