@@ -3,6 +3,7 @@
 
 #include "Types.h"
 #include <QImage>
+#include <QStringList>
 
 class Picture;
 using PicturePtr = Ref<Picture>;
@@ -39,3 +40,8 @@ private:
     PicturePtr mask_;
     std::unique_ptr<::Graphics> graphics_;
 };
+
+// Every FolderItem::OpenAsPicture records the file's name here, read or not, so tests
+// can tell which files went to the disk and how often.
+const QStringList& _PictureReadLog();
+void _ClearPictureReadLog();
