@@ -8,6 +8,7 @@
 
 class FolderItem;
 class Window;
+class MenuItem;
 
 // Shows a modal message box with one text.
 void MsgBox(const String& text);
@@ -25,6 +26,8 @@ struct Hooks {
     std::function<void(const String& path, bool activate)> launch;
     // Ask for a file name to save to; empty string when the user cancels.
     std::function<String(Window* parent, const String& prompt, const String& suggestedName)> saveDialog;
+    // Pop a menu up at the mouse pointer; returns the chosen item (nil: none).
+    std::function<Ref<MenuItem>(MenuItem* menu)> popUp;
 };
 // The hooks in force. Start with the real ones.
 Hooks& Current();

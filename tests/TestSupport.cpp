@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "Menus.h"
 #include "Seams.h"
 
 #include <QDir>
@@ -32,6 +33,10 @@ void InstallRecorders()
     h.saveDialog = [](Window*, const String&, const String&) {
         ++Rec().saveDialogs;
         return Rec().nextSaveAnswer;
+    };
+    h.popUp = [](MenuItem* m) -> Ref<MenuItem> {
+        Rec().popUps << m->Name();
+        return nullptr;
     };
 }
 

@@ -1,0 +1,40 @@
+#include "App.h"
+
+#include "TextStreams.h"
+
+class App* App()
+{
+    return static_cast<class App*>(_RuntimeApp());
+}
+
+void App::Event_Close() { Quit(0); }
+
+void App::Event_Open()
+{
+    SetAutoQuit(true);
+    AppTitle = "Tarlowen";
+    FolderItemPtr appData = SpecialFolder::ApplicationData();
+    dFdr = appData ? appData->Child(AppTitle) : nullptr;
+    if (dFdr) {
+        if (dFdr->Exists()) {
+            dFdr2 = dFdr->Child("Preferences.txt");
+        } else {
+            // An empty preferences file is made only together with a new data folder.
+            dFdr->CreateAsFolder();
+            dFdr2 = dFdr->Child("Preferences.txt");
+            if (dFdr2) {
+                if (Ref<TextOutputStream> out = dFdr2->CreateTextFile())
+                    out->Close();
+            }
+        }
+    }
+    ReadSettings();
+}
+
+void App::Event_NewDocument() {}
+
+bool App::_FileNew_Action()
+{
+    NewDocument();
+    return false;
+}

@@ -1,0 +1,53 @@
+#include "Startup.h"
+
+#include "App.h"
+#include "FileTypes.h"
+#include "MenuBars.h"
+#include "Window1.h"
+
+#include <exception>
+
+void _InitFileTypes() { FileTypes::_Initialize(); }
+
+void _NewAppInstance()
+{
+    auto* app = new class App();
+    app->SetMenuBar(MenuBar0::Instance());
+    _RuntimeRegisterAppObject(app);
+}
+
+void _ApplicationAddMenuHandlers()
+{
+    class App* app = App();
+    app->_AddMenuHandler("FileNew", [app] { return app->_FileNew_Action(); });
+}
+
+void _MakeDefaultView() { Window1(); }
+
+void _Startup()
+{
+    _InitFileTypes();
+    _NewAppInstance();
+    _ApplicationAddMenuHandlers();
+    _MakeDefaultView();
+}
+
+void _ReleaseProgram()
+{
+    Runtime::_ReleaseWindows();
+    FileTypes::_Release();
+    MenuBar0::_Release();
+    MenuBar1::_Release();
+}
+
+int _Main(int argc, char** argv)
+{
+    try {
+        _RunFrameworkInitialization(argc, argv, _Startup);
+        _RuntimeRun();
+    } catch (const std::exception& e) {
+        _UnhandledException(e);
+    }
+    _ReleaseProgram();
+    return _RuntimeShutdown();
+}

@@ -1,0 +1,7 @@
+// The program's entry: hands control to the framework with the start-up routine.
+#include "Startup.h"
+
+int main(int argc, char** argv)
+{
+    return _Main(argc, argv);
+}

@@ -1,0 +1,241 @@
+#include "Application.h"
+
+#include "Menus.h"
+#include "Window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFont>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <memory>
+
+namespace {
+std::unique_ptr<Application> g_app;
+std::unique_ptr<QApplication> g_qapp;
+bool g_running = false;
+bool g_quitRequested = false;
+Int32 g_quitCode = 0;
+int g_exitStatus = 0;
+bool g_appClosed = false;
+
+// Shortcuts fire without a menu opening; bring the menus up to date first.
+class ShortcutFilter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride)
+            Runtime::_UpdateMenus();
+        return false;
+    }
+};
+}
+
+Application::Application() = default;
+Application::~Application() = default;
+
+void Application::NewDocument() { Event_NewDocument(); }
+
+void Application::SetMenuBar(const Ref<::MenuBar>& bar) { menuBar_ = bar; }
+
+void Application::_AddMenuHandler(const String& itemName, std::function<bool()> handler)
+{
+    menuHandlers_[itemName] = std::move(handler);
+}
+
+bool Application::_HandleMenu(const String& itemName)
+{
+    auto it = menuHandlers_.find(itemName);
+    return it != menuHandlers_.end() && it.value()();
+}
+
+String Application::LongVersion() const
+{
+    const QByteArray over = qgetenv("TARLOWEN_LONG_VERSION");
+    if (!over.isNull())
+        return QString::fromUtf8(over);
+    return QStringLiteral(TARLOWEN_VERSION);
+}
+
+void _RunFrameworkInitialization(int& argc, char** argv, const std::function<void()>& startup)
+{
+    if (!QApplication::instance()) {
+        g_qapp = std::make_unique<QApplication>(argc, argv);
+    }
+    QApplication::setQuitOnLastWindowClosed(false);  // the application object decides
+    static ShortcutFilter filter;
+    qApp->installEventFilter(&filter);
+    g_quitRequested = false;
+    g_quitCode = 0;
+    g_appClosed = false;
+    startup();
+}
+
+void _RuntimeRegisterAppObject(Application* app) { g_app.reset(app); }
+Application* _RuntimeApp() { return g_app.get(); }
+
+void _RuntimeOpen()
+{
+    if (g_running)
+        return;
+    g_running = true;
+    if (g_app)
+        g_app->Event_Open();
+    // Windows made during start-up show only now, placed by the application's Open.
+    for (Window* w : Runtime::Windows())
+        if (w->Visible() && !w->_Opened() && !w->_Closed())
+            w->Show();
+}
+
+bool _ProgramRunning() { return g_running; }
+
+int _RuntimeRun()
+{
+    QTimer::singleShot(0, [] { _RuntimeOpen(); });
+    if (g_quitRequested)
+        return g_quitCode;
+    const int code = QApplication::exec();
+    return g_quitRequested ? g_quitCode : code;
+}
+
+void _UnhandledException(const std::exception& e)
+{
+    std::fprintf(stderr, "Unhandled exception: %s\n", e.what());
+    g_exitStatus = 1;
+}
+
+int _RuntimeShutdown()
+{
+    Runtime::_ReleaseWindows();
+    g_app.reset();
+    g_running = false;
+    const int status = g_exitStatus ? g_exitStatus : g_quitCode;
+    return status;
+}
+
+void Quit(Int32 code)
+{
+    if (!g_quitRequested) {
+        g_quitRequested = true;
+        g_quitCode = code;
+    }
+    QCoreApplication::exit(code);
+}
+
+bool _QuitRequested() { return g_quitRequested; }
+Int32 _QuitCode() { return g_quitCode; }
+
+void BackgroundTask()
+{
+    static QElapsedTimer sincePaint;
+    static QElapsedTimer loopStart;
+    static bool busyShown = false;
+    static bool inLoop = false;
+    static unsigned calls = 0;
+    // Reading a clock a million times is cheap, but not free: look every 64 passes.
+    if ((++calls & 63) != 0)
+        return;
+    if (!inLoop) {
+        inLoop = true;
+        loopStart.start();
+        sincePaint.start();
+        // The loop is over when control returns to the event loop.
+        QTimer::singleShot(0, [] {
+            inLoop = false;
+            if (busyShown) {
+                QApplication::restoreOverrideCursor();
+                busyShown = false;
+            }
+        });
+        return;
+    }
+    if (sincePaint.elapsed() < 50)
+        return;
+    if (!busyShown && loopStart.elapsed() > 300) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        busyShown = true;
+    }
+    // Timers and paints, but no clicks or keys: the loop's handler must not be re-entered.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    sincePaint.restart();
+}
+
+namespace Runtime {
+
+void _ReleaseWindows()
+{
+    for (Window* w : Windows())
+        delete w;
+}
+
+void _WindowClosed()
+{
+    if (!g_app || g_appClosed || !g_app->AutoQuit())
+        return;
+    for (Window* w : Windows())
+        if (!w->_Closed())
+            return;
+    g_appClosed = true;
+    g_app->Event_Close();
+}
+
+void _MenuChosen(MenuItem* item)
+{
+    _UpdateMenus();
+    if (!item->Enabled())
+        return;
+    const String name = item->Name();
+    if (Window* front = FrontWindow(); front && front->_HandleMenu(name))
+        return;
+    if (g_app && g_app->_HandleMenu(name))
+        return;
+    if (dynamic_cast<QuitMenuItem*>(item))
+        Quit(0);
+}
+
+static void resetFromAutoEnable(MenuItem* m)
+{
+    for (Int32 i = 0; i < m->Count(); ++i) {
+        MenuItemPtr c = m->Item(i);
+        c->SetEnabled(c->AutoEnable());
+        resetFromAutoEnable(c.get());
+    }
+}
+
+void _UpdateMenus()
+{
+    Window* front = FrontWindow();
+    ::MenuBar* bar = front ? front->MenuBar() : (g_app ? g_app->MenuBar() : nullptr);
+    if (!bar)
+        return;
+    resetFromAutoEnable(bar);
+    if (front)
+        front->Event_EnableMenuItems();
+}
+
+void _ResetForTesting()
+{
+    _ReleaseWindows();
+    g_app.reset();
+    g_running = false;
+    g_quitRequested = false;
+    g_quitCode = 0;
+    g_exitStatus = 0;
+    g_appClosed = false;
+}
+
+}
+
+static String setting(const char* env, const char* builtIn)
+{
+    const QByteArray v = qgetenv(env);
+    return v.isEmpty() ? QString::fromUtf8(builtIn) : QString::fromUtf8(v);
+}
+
+String VersionCheckUrl() { return setting("TARLOWEN_VERSION_CHECK_URL", TARLOWEN_VERSION_CHECK_URL); }
+String UserGuideUrl() { return setting("TARLOWEN_USER_GUIDE_URL", TARLOWEN_USER_GUIDE_URL); }
+String SupportUrl() { return setting("TARLOWEN_SUPPORT_URL", TARLOWEN_SUPPORT_URL); }
+String DownloadsUrl() { return setting("TARLOWEN_DOWNLOADS_URL", TARLOWEN_DOWNLOADS_URL); }
+String DeveloperSiteUrl() { return setting("TARLOWEN_DEVELOPER_SITE_URL", TARLOWEN_DEVELOPER_SITE_URL); }

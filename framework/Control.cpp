@@ -1,0 +1,314 @@
+#include "Control.h"
+
+#include "FileType.h"
+#include "Window.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+bool g_contextualClick = false;
+
+QStringList localFiles(const QMimeData* mime)
+{
+    QStringList files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl& u : mime->urls())
+        if (u.isLocalFile())
+            files << u.toLocalFile();
+    return files;
+}
+}
+
+bool IsContextualClick() { return g_contextualClick; }
+
+// Turns Qt's widget events into the control's events.
+class ControlEventFilter : public QObject {
+public:
+    explicit ControlEventFilter(RectControl* c) : c_(c) {}
+
+    bool eventFilter(QObject* obj, QEvent* ev) override
+    {
+        switch (ev->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            if (!c_->MouseDown)
+                return false;
+            auto* me = static_cast<QMouseEvent*>(ev);
+            const bool contextual = me->button() == Qt::RightButton
+                || (me->button() == Qt::LeftButton && (me->modifiers() & Qt::MetaModifier));
+            QPoint p = me->position().toPoint();
+            if (auto* w = qobject_cast<QWidget*>(obj); w && w != c_->_Widget())
+                p = w->mapTo(c_->_Widget(), p);
+            const bool saved = g_contextualClick;
+            g_contextualClick = contextual;
+            bool handled = false;
+            try {
+                handled = c_->MouseDown(p.x(), p.y());
+            } catch (...) {
+                g_contextualClick = saved;
+                throw;
+            }
+            g_contextualClick = saved;
+            return handled;
+        }
+        case QEvent::ContextMenu:
+            // The program pops up its own menus on a contextual press; Qt's built-in
+            // context menus would show a second one.
+            return bool(c_->MouseDown);
+        case QEvent::Enter:
+            if (c_->MouseEnter)
+                c_->MouseEnter();
+            return false;
+        case QEvent::Leave:
+            if (c_->MouseExit)
+                c_->MouseExit();
+            return false;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* de = static_cast<QDropEvent*>(ev);
+            const QStringList files = localFiles(de->mimeData());
+            if (!c_->_AcceptedTypes().isEmpty() && !files.isEmpty()
+                && FileTypeRegistry::MatchesAny(c_->_AcceptedTypes(), files.first())) {
+                de->acceptProposedAction();
+            } else {
+                de->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* de = static_cast<QDropEvent*>(ev);
+            const QStringList files = localFiles(de->mimeData());
+            if (files.isEmpty() || !FileTypeRegistry::MatchesAny(c_->_AcceptedTypes(), files.first())) {
+                de->ignore();
+                return true;
+            }
+            de->acceptProposedAction();
+            c_->_DropFiles(files);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    RectControl* c_;
+};
+
+Control::Control() = default;
+Control::~Control() = default;
+
+void Control::_SetName(const String& n) { name_ = n; }
+
+RectControl::RectControl() = default;
+
+RectControl::~RectControl()
+{
+    delete widget_.data();
+}
+
+void RectControl::_SetWidget(QWidget* w)
+{
+    widget_ = w;
+    filter_ = new ControlEventFilter(this);
+    filter_->setParent(w);
+    for (QWidget* t : _MouseTargets())
+        t->installEventFilter(filter_);
+    w->setFocusPolicy(Qt::ClickFocus);
+}
+
+QList<QWidget*> RectControl::_MouseTargets() const { return {widget_.data()}; }
+
+void RectControl::SetParentControl(RectControl* parent, Int32 page)
+{
+    parent_ = parent;
+    page_ = page;
+    if (widget_ && parent)
+        widget_->setParent(parent->_ChildHost(page));
+    _ApplyGeometry();
+}
+
+QWidget* RectControl::_ChildHost(Int32) const { return widget_; }
+QPoint RectControl::_ChildOrigin() const { return QPoint(Left(), Top()); }
+
+Int32 RectControl::Left() const { return parent_ ? parent_->_ChildOrigin().x() + left_ : left_; }
+Int32 RectControl::Top() const { return parent_ ? parent_->_ChildOrigin().y() + top_ : top_; }
+Int32 RectControl::Width() const { return width_; }
+Int32 RectControl::Height() const { return height_; }
+
+void RectControl::SetLeft(Int32 v) { SetBounds(v, Top(), width_, height_); }
+void RectControl::SetTop(Int32 v) { SetBounds(Left(), v, width_, height_); }
+void RectControl::SetWidth(Int32 v) { SetBounds(Left(), Top(), v, height_); }
+void RectControl::SetHeight(Int32 v) { SetBounds(Left(), Top(), width_, v); }
+
+void RectControl::SetBounds(Int32 left, Int32 top, Int32 width, Int32 height)
+{
+    // Children keep their offset inside the parent, so a moving parent carries them.
+    const QPoint origin = parent_ ? parent_->_ChildOrigin() : QPoint(0, 0);
+    left_ = left - origin.x();
+    top_ = top - origin.y();
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    if (!OwnerWindow() || !OwnerWindow()->_Opened()) {
+        designLeft_ = left_;
+        designTop_ = top_;
+        designWidth_ = width_;
+        designHeight_ = height_;
+    }
+    _ApplyGeometry();
+}
+
+void RectControl::_ApplyGeometry()
+{
+    if (widget_)
+        widget_->setGeometry(left_, top_, width_, height_);
+}
+
+void RectControl::SetLocks(bool l, bool t, bool r, bool b)
+{
+    lockL_ = l;
+    lockT_ = t;
+    lockR_ = r;
+    lockB_ = b;
+}
+
+void RectControl::_FollowLocks(int dw, int dh)
+{
+    if (parent_)
+        return;
+    int l = designLeft_, w = designWidth_, t = designTop_, h = designHeight_;
+    if (lockR_) {
+        if (lockL_)
+            w += dw;
+        else
+            l += dw;
+    }
+    if (lockB_) {
+        if (lockT_)
+            h += dh;
+        else
+            t += dh;
+    }
+    left_ = l;
+    top_ = t;
+    width_ = std::max(0, w);
+    height_ = std::max(0, h);
+    _ApplyGeometry();
+}
+
+bool RectControl::Enabled() const { return widget_ && widget_->isEnabled(); }
+void RectControl::SetEnabled(bool on)
+{
+    if (widget_)
+        widget_->setEnabled(on);
+}
+
+void RectControl::SetVisible(bool on)
+{
+    visible_ = on;
+    _UpdateShown();
+}
+
+void RectControl::_SetPageShown(bool shown)
+{
+    pageShown_ = shown;
+    _UpdateShown();
+}
+
+void RectControl::_UpdateShown()
+{
+    if (widget_)
+        widget_->setVisible(visible_ && pageShown_);
+}
+
+String RectControl::HelpTag() const { return widget_ ? widget_->toolTip() : String(); }
+void RectControl::SetHelpTag(const String& tip)
+{
+    if (widget_)
+        widget_->setToolTip(tip);
+}
+
+void RectControl::SetTextFont(const String& family)
+{
+    if (!widget_)
+        return;
+    QFont f = widget_->font();
+    f.setFamily(family == "System" ? QApplication::font().family() : family);
+    widget_->setFont(f);
+}
+
+// Sizes are the framework's pixel unit, so a control's text fits the box it was designed for
+// on any screen resolution.
+Int32 RectControl::TextSize() const { return widget_ ? widget_->font().pixelSize() : 0; }
+void RectControl::SetTextSize(Int32 size)
+{
+    if (!widget_ || size <= 0)
+        return;
+    QFont f = widget_->font();
+    f.setPixelSize(size);
+    widget_->setFont(f);
+}
+
+bool RectControl::Bold() const { return widget_ && widget_->font().bold(); }
+void RectControl::SetBold(bool on)
+{
+    if (!widget_)
+        return;
+    QFont f = widget_->font();
+    f.setBold(on);
+    widget_->setFont(f);
+}
+bool RectControl::Italic() const { return widget_ && widget_->font().italic(); }
+void RectControl::SetItalic(bool on)
+{
+    if (!widget_)
+        return;
+    QFont f = widget_->font();
+    f.setItalic(on);
+    widget_->setFont(f);
+}
+bool RectControl::Underline() const { return widget_ && widget_->font().underline(); }
+void RectControl::SetUnderline(bool on)
+{
+    if (!widget_)
+        return;
+    QFont f = widget_->font();
+    f.setUnderline(on);
+    widget_->setFont(f);
+}
+
+void RectControl::SetTabStop(bool on)
+{
+    if (widget_)
+        widget_->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+}
+bool RectControl::TabStop() const { return widget_ && (widget_->focusPolicy() & Qt::TabFocus); }
+
+void RectControl::SetMouseCursor(MouseCursor c)
+{
+    cursor_ = c;
+    if (!widget_)
+        return;
+    switch (c) {
+    case MouseCursor::FingerPointer: widget_->setCursor(Qt::PointingHandCursor); break;
+    case MouseCursor::Wait: widget_->setCursor(Qt::WaitCursor); break;
+    case MouseCursor::StandardPointer: widget_->setCursor(Qt::ArrowCursor); break;
+    }
+}
+
+void RectControl::AcceptFileDrop(const String& typeName)
+{
+    if (!acceptedTypes_.contains(typeName))
+        acceptedTypes_ << typeName;
+    if (widget_)
+        widget_->setAcceptDrops(true);
+}
+
+void RectControl::_DropFiles(const QStringList&) {}

@@ -1,0 +1,61 @@
+#include "Seams.h"
+
+#include "Menus.h"
+#include "Window.h"
+
+#include <QCursor>
+#include <QMenu>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+namespace Seams {
+
+Hooks Real()
+{
+    Hooks h;
+    h.msgBox = [](const String& text) {
+        QMessageBox box(QApplication::activeWindow());
+        box.setText(text);
+        box.setIcon(QMessageBox::NoIcon);
+        box.exec();
+    };
+    h.beep = [] { QApplication::beep(); };
+    h.showURL = [](const String& url) { QDesktopServices::openUrl(QUrl(url)); };
+    h.launch = [](const String& path, bool) {
+        QFileInfo info(path);
+        if (info.isDir() || !info.isExecutable())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        else
+            QProcess::startDetached(path, {}); // no arguments: nothing from outside reaches it
+    };
+    h.saveDialog = [](Window* parent, const String& prompt, const String& suggested) {
+        QWidget* w = parent ? parent->_Widget() : nullptr;
+        return QFileDialog::getSaveFileName(w, prompt, suggested);
+    };
+    h.popUp = [](MenuItem* menu) -> Ref<MenuItem> {
+        QAction* chosen = menu->_Menu()->exec(QCursor::pos());
+        if (!chosen)
+            return nullptr;
+        return menu->_Lookup(chosen->objectName());
+    };
+    return h;
+}
+
+Hooks& Current()
+{
+    static Hooks hooks = Real();
+    return hooks;
+}
+
+}
+
+void MsgBox(const String& text) { Seams::Current().msgBox(text); }
+void Beep() { Seams::Current().beep(); }
+void ShowURL(const String& url) { Seams::Current().showURL(url); }
