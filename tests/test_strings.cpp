@@ -1,0 +1,130 @@
+#include "Strings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+TEST(Strings, TrimRemovesOnlyOuterWhiteSpace)
+{
+    const struct {
+        String in, out;
+    } cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {"  a b  ", "a b"},
+        {"\t\r\n x\ty \r\n", "x\ty"},
+        {QString::fromUtf8("\u00A0\u2003\u3000word\u2028"), "word"},
+        {QString(QChar(0)) + "a" + QChar(0), QString(QChar(0)) + "a" + QChar(0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Trim(c.in), c.out) << qPrintable(c.in);
+}
+
+TEST(Strings, ValReadsTheLeadingNumber)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* in;
+        double out;
+    } cases[] = {
+        {"12abc", 12},      {"abc", 0},         {"1.0", 1},          {"01", 1},
+        {"  -3.5e2x", -350}, {".5", 0.5},        {"5.", 5},           {"+7", 7},
+        {"-", 0},           {".", 0},           {"-.e5", 0},         {"", 0},
+        {"2e", 2},          {"2e+", 2},         {"2E-1", 0.2},       {"1e400", inf},
+        {"-1e400", -inf},   {"1e-400", 0},      {"1e99999999999999999999", inf},
+        {"0e99999", 0},     {"1,5", 1},         {"\t\n 42", 42},     {"0.1", 0.1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Val(QString::fromUtf8(c.in)), c.out) << c.in;
+
+    // Digits beyond the double's range, before and after the point.
+    EXPECT_EQ(Val(QString(400, u'9')), inf);
+    EXPECT_EQ(Val("0." + QString(400, u'0') + "1"), 0);
+    EXPECT_EQ(Val(QString(400, u'1') + "e-399"), Val("1.1111111111111111"));
+    // Arabic-Indic and full-width digits are not numbers here.
+    EXPECT_EQ(Val(QString::fromUtf8("\u0661\u0662")), 0);
+    EXPECT_EQ(Val(QString::fromUtf8("\uFF15")), 0);
+}
+
+TEST(Strings, StrPrintsWholeNumbersWithoutFraction)
+{
+    EXPECT_EQ(Str(Int32(-12)), "-12");
+    EXPECT_EQ(Str(123.0), "123");
+    EXPECT_EQ(Str(-0.0), "0");
+    EXPECT_EQ(Str(-4.0), "-4");
+    EXPECT_EQ(Str(0.1), "0.1");
+    EXPECT_EQ(Str(2.5), "2.5");
+    // The shortest text that reads back as the same double.
+    for (double d : {1.0 / 3, 0.1 + 0.2, 1e-7, 123456.789, 1e300, 5e-324})
+        EXPECT_EQ(Val(Str(d)), d) << qPrintable(Str(d));
+}
+
+TEST(Strings, InStrIsOneBasedAndCaseSensitive)
+{
+    const struct {
+        Int32 start;
+        String s, find;
+        Int32 out;
+    } cases[] = {
+        {1, "hello", "l", 3},  {1, "hello", "L", 0},   {1, "hello", "", 0},  {1, "", "a", 0},
+        {4, "hello", "l", 4},  {5, "hello", "l", 0},   {0, "hello", "h", 1}, {-3, "hello", "o", 5},
+        {6, "hello", "o", 0},  {1, "hello", "hello!", 0}, {1, "aXbX", "X", 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InStr(c.start, c.s, c.find), c.out) << qPrintable(c.s) << " " << qPrintable(c.find) << " " << c.start;
+    EXPECT_EQ(InStr("re-re", "re"), 1);
+}
+
+TEST(Strings, ReplaceFirstAndAll)
+{
+    const struct {
+        String s, find, with, first, all;
+    } cases[] = {
+        {"re-read", "re", "", "-read", "-ad"},
+        {"abc", "", "X", "abc", "abc"},
+        {"abc", "B", "X", "abc", "abc"},
+        {"aaa", "a", "aa", "aaaa", "aaaaaa"},
+        {"", "a", "b", "", ""},
+        {"x.y.z", ".", "--", "x--y.z", "x--y--z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Replace(c.s, c.find, c.with), c.first) << qPrintable(c.s);
+        EXPECT_EQ(ReplaceAll(c.s, c.find, c.with), c.all) << qPrintable(c.s);
+    }
+}
+
+TEST(Strings, LeftRightMidClampOutOfRangeCounts)
+{
+    EXPECT_EQ(Len("abc"), 3);
+    EXPECT_EQ(Left("abc", 2), "ab");
+    EXPECT_EQ(Left("abc", -1), "");
+    EXPECT_EQ(Left("abc", 9), "abc");
+    EXPECT_EQ(Right("abc", 2), "bc");
+    EXPECT_EQ(Right("abc", -1), "");
+    EXPECT_EQ(Mid("abcdef", 2), "bcdef");
+    EXPECT_EQ(Mid("abcdef", 2, 3), "bcd");
+    EXPECT_EQ(Mid("abcdef", 7), "");
+    EXPECT_EQ(Mid("abcdef", 6, 0), "");
+}
+
+TEST(Strings, ToInt32RoundsHalfAwayAndClamps)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double in;
+        Int32 out;
+    } cases[] = {
+        {0.5, 1},           {-0.5, -1},        {1.49, 1},          {2.5, 3},
+        {-2.5, -3},         {nan, 0},          {inf, 2147483647},  {-inf, -2147483647 - 1},
+        {3e9, 2147483647},  {-3e9, -2147483647 - 1}, {2147483646.6, 2147483647}, {-2147483648.4, -2147483647 - 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToInt32(c.in), c.out) << c.in;
+}
+
+TEST(Strings, EndOfLineIsLF)
+{
+    EXPECT_EQ(EndOfLine(), "\n");
+}
