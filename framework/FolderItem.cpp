@@ -1,0 +1,125 @@
+#include "FolderItem.h"
+
+#include "Seams.h"
+#include "TextStreams.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+String Normalized(const String& path)
+{
+    String p = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    return p.isEmpty() ? QStringLiteral("/") : p;
+}
+
+String& ExecutableOverride()
+{
+    static String path;
+    return path;
+}
+
+} // namespace
+
+FolderItem::FolderItem(const String& absolutePath) : path_(Normalized(absolutePath)) {}
+
+FolderItemPtr FolderItem::Child(const String& name) const
+{
+    if (name.isEmpty() || name.contains(u'/'))
+        return nullptr;
+    return std::make_shared<FolderItem>(path_.endsWith(u'/') ? path_ + name : path_ + u'/' + name);
+}
+
+FolderItemPtr FolderItem::Parent() const
+{
+    const qsizetype slash = path_.lastIndexOf(u'/');
+    if (path_ == QStringLiteral("/") || slash < 0)
+        return nullptr;
+    return std::make_shared<FolderItem>(slash == 0 ? QStringLiteral("/") : path_.left(slash));
+}
+
+bool FolderItem::Exists() const
+{
+    return QFileInfo::exists(path_);
+}
+
+bool FolderItem::Directory() const
+{
+    return QFileInfo(path_).isDir();
+}
+
+String FolderItem::DisplayName() const
+{
+    const String name = QFileInfo(path_).fileName();
+    return name.isEmpty() ? path_ : name;
+}
+
+String FolderItem::AbsolutePath() const
+{
+    return path_;
+}
+
+bool FolderItem::CreateAsFolder()
+{
+    // A folder that is already there is what the caller wanted.
+    if (QFileInfo(path_).isDir())
+        return true;
+    return QDir().mkdir(path_);
+}
+
+Ref<TextOutputStream> FolderItem::CreateTextFile()
+{
+    return TextOutputStream::_Create(path_);
+}
+
+Ref<TextInputStream> FolderItem::OpenAsTextFile()
+{
+    return TextInputStream::_Open(path_);
+}
+
+void FolderItem::Launch(bool activate)
+{
+    auto& launch = Seams::Current().launch;
+    if (launch)
+        launch(AbsolutePath(), activate);
+}
+
+namespace SpecialFolder {
+
+FolderItemPtr ApplicationData()
+{
+    const String dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome))
+        return std::make_shared<FolderItem>(dataHome);
+    const String home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty() && QDir::isAbsolutePath(home))
+        return std::make_shared<FolderItem>(home + QStringLiteral("/.local/share"));
+    return nullptr;
+}
+
+} // namespace SpecialFolder
+
+FolderItemPtr ExecutableFile()
+{
+    String path = ExecutableOverride();
+    if (path.isEmpty() && QCoreApplication::instance())
+        path = QCoreApplication::applicationFilePath();
+    if (path.isEmpty())
+        return nullptr;
+    return std::make_shared<FolderItem>(path);
+}
+
+FolderItemPtr ResourcesFolder()
+{
+    const FolderItemPtr exe = ExecutableFile();
+    const FolderItemPtr bin = exe ? exe->Parent() : nullptr;
+    const FolderItemPtr root = bin ? bin->Parent() : nullptr;
+    return root ? root->Child(QStringLiteral("Resources")) : nullptr;
+}
+
+void _SetExecutableFileForTesting(const String& path)
+{
+    ExecutableOverride() = path;
+}
