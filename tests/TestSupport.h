@@ -4,8 +4,12 @@
 #include "Types.h"
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
 
 class FolderItem;
+class RectControl;
+class Window;
 
 namespace TestSupport {
 // What the seams were asked to do since the last Reset().
@@ -23,6 +27,37 @@ struct Recorder {
 Recorder& Rec();
 void InstallRecorders();  // replaces every seam with the recorder
 void ResetRecorder();
+
+// Starts the program in this process as the real start-up does (file types, App, menu
+// bars, main window) and raises the Open events; StopProgram releases all of it.
+void StartProgram();
+void StopProgram();
+
+// A test with a fresh, empty data home (XDG_DATA_HOME) and a reset recorder. Call
+// Start() once the data home holds what the test needs; the program stops at the end.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void Start();
+    QString DataHome() const { return dataHome_.path(); }
+    QString DataFolder() const { return dataHome_.path() + "/Tarlowen"; }
+    QString PrefsFile() const { return DataFolder() + "/Preferences.txt"; }
+    QTemporaryDir dataHome_;
+    QTemporaryDir work_;  // scratch folder for the test's own files
+    bool started_ = false;
+};
+
+// Real user input on a control's widget.
+void Click(RectControl& c);
+void RightClick(RectControl& c);
+void TypeText(RectControl& c, const QString& text);
+// Drags the files onto the control (drag enter, then drop, as a file manager would).
+// Returns whether the control accepted the drag.
+bool DropFiles(RectControl& c, const QStringList& paths);
+// Runs the event loop until cond holds or ms pass; returns cond().
+bool WaitFor(const std::function<bool()>& cond, int ms = 5000);
+void ProcessEvents(int ms = 0);
 
 // Writes bytes to a file, creating folders as needed.
 void WriteFile(const QString& path, const QByteArray& bytes);

@@ -1,0 +1,202 @@
+#include "Controls.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+QColor qcolor(Color c) { return QColor((c >> 16) & 255, (c >> 8) & 255, c & 255); }
+
+void setTextColor(QWidget* w, Color c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, qcolor(c));
+    p.setColor(QPalette::Text, qcolor(c));
+    w->setPalette(p);
+}
+
+Qt::Alignment alignment(Int32 a)
+{
+    switch (a) {
+    case 2: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case 3: return Qt::AlignRight | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+class CanvasWidget : public QWidget {
+public:
+    explicit CanvasWidget(Canvas* c) : c_(c) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (PicturePtr p = c_->Backdrop()) {
+            QPainter painter(this);
+            painter.drawImage(0, 0, p->_Image());
+        }
+    }
+
+private:
+    Canvas* c_;
+};
+}
+
+PushButton::PushButton()
+{
+    auto* b = new QPushButton;
+    _SetWidget(b);
+    QObject::connect(b, &QPushButton::clicked, [this] {
+        if (Action)
+            Action();
+    });
+}
+
+String PushButton::Caption() const { return static_cast<QPushButton*>(_Widget())->text(); }
+void PushButton::SetCaption(const String& c) { static_cast<QPushButton*>(_Widget())->setText(c); }
+void PushButton::SetDefault(bool on) { static_cast<QPushButton*>(_Widget())->setDefault(on); }
+void PushButton::SetCancel(bool) {}
+void PushButton::Push() { static_cast<QPushButton*>(_Widget())->click(); }
+
+StaticText::StaticText()
+{
+    auto* l = new QLabel;
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    _SetWidget(l);
+    l->setFocusPolicy(Qt::NoFocus);
+}
+
+QLabel* StaticText::label() const { return static_cast<QLabel*>(_Widget()); }
+String StaticText::Text() const { return label()->text(); }
+void StaticText::SetText(const String& t) { label()->setText(t); }
+void StaticText::SetTextColor(Color c)
+{
+    color_ = c;
+    setTextColor(label(), c);
+}
+void StaticText::SetTextAlign(Int32 a) { label()->setAlignment(alignment(a) | (label()->wordWrap() ? Qt::AlignTop : Qt::Alignment())); }
+void StaticText::SetMultiline(bool on)
+{
+    label()->setWordWrap(on);
+    Qt::Alignment a = label()->alignment() & Qt::AlignHorizontal_Mask;
+    label()->setAlignment(a | (on ? Qt::AlignTop : Qt::AlignVCenter));
+}
+
+TextField::TextField()
+{
+    auto* e = new QLineEdit;
+    _SetWidget(e);
+    QObject::connect(e, &QLineEdit::cursorPositionChanged, [this] {
+        if (SelChange)
+            SelChange();
+    });
+    QObject::connect(e, &QLineEdit::selectionChanged, [this] {
+        if (SelChange)
+            SelChange();
+    });
+    QObject::connect(e, &QLineEdit::textChanged, [this] {
+        if (TextChange)
+            TextChange();
+    });
+}
+
+QLineEdit* TextField::_LineEdit() const { return static_cast<QLineEdit*>(_Widget()); }
+String TextField::Text() const { return _LineEdit()->text(); }
+void TextField::SetText(const String& t) { _LineEdit()->setText(t); }
+void TextField::SetTextColor(Color c)
+{
+    color_ = c;
+    setTextColor(_LineEdit(), c);
+}
+void TextField::SetBackColor(Color c)
+{
+    QPalette p = _LineEdit()->palette();
+    p.setColor(QPalette::Base, qcolor(c));
+    _LineEdit()->setPalette(p);
+}
+void TextField::SetAlignment(Int32 a) { _LineEdit()->setAlignment(alignment(a)); }
+void TextField::SetBorder(bool on) { _LineEdit()->setFrame(on); }
+void TextField::SetReadOnly(bool on) { _LineEdit()->setReadOnly(on); }
+void TextField::SetPassword(bool on) { _LineEdit()->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal); }
+void TextField::SetLimitText(Int32 n) { _LineEdit()->setMaxLength(n > 0 ? n : 32767 * 1024); }
+void TextField::SetCueText(const String& t) { _LineEdit()->setPlaceholderText(t); }
+
+GroupBox::GroupBox()
+{
+    auto* g = new QGroupBox;
+    _SetWidget(g);
+    g->setFocusPolicy(Qt::NoFocus);
+}
+String GroupBox::Caption() const { return static_cast<QGroupBox*>(_Widget())->title(); }
+void GroupBox::SetCaption(const String& c) { static_cast<QGroupBox*>(_Widget())->setTitle(c); }
+
+CheckBox::CheckBox()
+{
+    auto* b = new QCheckBox;
+    _SetWidget(b);
+    QObject::connect(b, &QCheckBox::clicked, [this] {
+        if (Action)
+            Action();
+    });
+}
+String CheckBox::Caption() const { return static_cast<QCheckBox*>(_Widget())->text(); }
+void CheckBox::SetCaption(const String& c) { static_cast<QCheckBox*>(_Widget())->setText(c); }
+bool CheckBox::Value() const { return static_cast<QCheckBox*>(_Widget())->isChecked(); }
+void CheckBox::SetValue(bool on) { static_cast<QCheckBox*>(_Widget())->setChecked(on); }
+
+RadioButton::RadioButton()
+{
+    auto* b = new QRadioButton;
+    b->setAutoExclusive(true);
+    _SetWidget(b);
+    QObject::connect(b, &QRadioButton::clicked, [this] {
+        if (Action)
+            Action();
+    });
+}
+QRadioButton* RadioButton::_Button() const { return static_cast<QRadioButton*>(_Widget()); }
+String RadioButton::Caption() const { return _Button()->text(); }
+void RadioButton::SetCaption(const String& c) { _Button()->setText(c); }
+bool RadioButton::Value() const { return _Button()->isChecked(); }
+void RadioButton::SetValue(bool on)
+{
+    // An exclusive button cannot be unchecked directly; the program may clear them all.
+    if (!on && _Button()->isChecked()) {
+        _Button()->setAutoExclusive(false);
+        _Button()->setChecked(false);
+        _Button()->setAutoExclusive(true);
+        return;
+    }
+    _Button()->setChecked(on);
+}
+
+Canvas::Canvas()
+{
+    _SetWidget(new CanvasWidget(this));
+    _Widget()->setFocusPolicy(Qt::NoFocus);
+}
+
+void Canvas::SetBackdrop(const PicturePtr& p)
+{
+    backdrop_ = p;
+    _Widget()->update();
+}
+void Canvas::SetDoubleBuffer(bool) {}
+void Canvas::SetEraseBackground(bool on) { _Widget()->setAutoFillBackground(on); }
+void Canvas::SetUseFocusRing(bool) {}
+
+void Canvas::_DropFiles(const QStringList& paths)
+{
+    if (!DropObject)
+        return;
+    QList<FolderItemPtr> items;
+    for (const QString& p : paths)
+        items << std::make_shared<::FolderItem>(p);
+    DragItem item(items);
+    DropObject(item, 1);
+}
