@@ -1,5 +1,10 @@
 #pragma once
 // An HTTP client: one asynchronous GET at a time, answered on the event loop.
+// A Get while another request is running aborts that one silently (it raises no event)
+// and starts the new one. Only http and https addresses are fetched; redirects are
+// followed unless they lead from https to http. A body is read up to BodyLimit bytes:
+// a longer one is cut there and handed on as it stands. A request that has not
+// finished after the time-out (30 s unless set) ends in Error.
 
 #include "Control.h"
 #include <QList>
@@ -39,10 +44,15 @@ public:
     // Requests started so far by any socket (tests count them).
     static Int32 _RequestCount();
 
+    static constexpr Int32 BodyLimit = 64 * 1024;
+    // The whole-request time-out in milliseconds, for requests started from now on.
+    void _SetTimeout(Int32 ms) { timeoutMs_ = ms; }
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
     String address_;
     Int32 port_ = 0;
     bool yield_ = false;
+    Int32 timeoutMs_ = 30000;
 };
