@@ -50,8 +50,10 @@ protected:
     }
     void changeEvent(QEvent* e) override
     {
-        if (e->type() == QEvent::ActivationChange && isActiveWindow() && w_)
+        if (e->type() == QEvent::ActivationChange && isActiveWindow() && w_) {
             Runtime::_BringToFront(w_);
+            Runtime::_UpdateMenus();
+        }
         QMainWindow::changeEvent(e);
     }
 };
@@ -319,6 +321,7 @@ void Window::Show()
     widget_->raise();
     widget_->activateWindow();
     Runtime::_BringToFront(this);
+    Runtime::_UpdateMenus();
 }
 
 void Window::Hide() { widget_->hide(); }
