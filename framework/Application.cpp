@@ -4,6 +4,11 @@
 #include "Window.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFont>
@@ -162,6 +167,94 @@ void BackgroundTask()
     sincePaint.restart();
 }
 
+namespace {
+// The Edit items act on the focused text control, as users expect of any program.
+enum class EditCommand { None, Undo, Redo, Cut, Copy, Paste, Clear, SelectAll };
+
+EditCommand editCommand(const String& name)
+{
+    static const QMap<String, EditCommand> names = {
+        {"EditUndo", EditCommand::Undo},   {"EditRedo", EditCommand::Redo},   {"EditCut", EditCommand::Cut},
+        {"EditCopy", EditCommand::Copy},   {"EditPaste", EditCommand::Paste}, {"EditClear", EditCommand::Clear},
+        {"EditSelectAll", EditCommand::SelectAll}};
+    return names.value(name, EditCommand::None);
+}
+
+bool clipboardHasText()
+{
+    const QMimeData* m = QApplication::clipboard()->mimeData();
+    return m && m->hasText();
+}
+
+bool canEdit(EditCommand c)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* e = qobject_cast<QLineEdit*>(focus)) {
+        switch (c) {
+        case EditCommand::Undo: return e->isUndoAvailable();
+        case EditCommand::Redo: return e->isRedoAvailable();
+        case EditCommand::Cut:
+        case EditCommand::Clear: return e->hasSelectedText() && !e->isReadOnly();
+        case EditCommand::Copy: return e->hasSelectedText() && e->echoMode() == QLineEdit::Normal;
+        case EditCommand::Paste: return !e->isReadOnly() && clipboardHasText();
+        case EditCommand::SelectAll: return !e->text().isEmpty();
+        case EditCommand::None: break;
+        }
+    } else if (auto* t = qobject_cast<QPlainTextEdit*>(focus)) {
+        const bool selection = t->textCursor().hasSelection();
+        switch (c) {
+        case EditCommand::Undo: return t->document()->isUndoAvailable() && !t->isReadOnly();
+        case EditCommand::Redo: return t->document()->isRedoAvailable() && !t->isReadOnly();
+        case EditCommand::Cut:
+        case EditCommand::Clear: return selection && !t->isReadOnly();
+        case EditCommand::Copy: return selection;
+        case EditCommand::Paste: return t->canPaste();
+        case EditCommand::SelectAll: return !t->document()->isEmpty();
+        case EditCommand::None: break;
+        }
+    }
+    return false;
+}
+
+void doEdit(EditCommand c)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* e = qobject_cast<QLineEdit*>(focus)) {
+        switch (c) {
+        case EditCommand::Undo: e->undo(); break;
+        case EditCommand::Redo: e->redo(); break;
+        case EditCommand::Cut: e->cut(); break;
+        case EditCommand::Copy: e->copy(); break;
+        case EditCommand::Paste: e->paste(); break;
+        case EditCommand::Clear: e->del(); break;
+        case EditCommand::SelectAll: e->selectAll(); break;
+        case EditCommand::None: break;
+        }
+    } else if (auto* t = qobject_cast<QPlainTextEdit*>(focus)) {
+        switch (c) {
+        case EditCommand::Undo: t->undo(); break;
+        case EditCommand::Redo: t->redo(); break;
+        case EditCommand::Cut: t->cut(); break;
+        case EditCommand::Copy: t->copy(); break;
+        case EditCommand::Paste: t->paste(); break;
+        case EditCommand::Clear: t->textCursor().removeSelectedText(); break;
+        case EditCommand::SelectAll: t->selectAll(); break;
+        case EditCommand::None: break;
+        }
+    }
+}
+
+void enableEditItems(MenuItem* m)
+{
+    for (Int32 i = 0; i < m->Count(); ++i) {
+        MenuItemPtr c = m->Item(i);
+        if (EditCommand cmd = editCommand(c->Name()); cmd != EditCommand::None)
+            c->SetEnabled(canEdit(cmd));
+        enableEditItems(c.get());
+    }
+}
+}
+
 namespace Runtime {
 
 void _ReleaseWindows()
@@ -193,6 +286,8 @@ void _MenuChosen(MenuItem* item)
         return;
     if (dynamic_cast<QuitMenuItem*>(item))
         Quit(0);
+    else if (EditCommand cmd = editCommand(name); cmd != EditCommand::None)
+        doEdit(cmd);
 }
 
 static void resetFromAutoEnable(MenuItem* m)
@@ -211,6 +306,7 @@ void _UpdateMenus()
     if (!bar)
         return;
     resetFromAutoEnable(bar);
+    enableEditItems(bar);
     if (front)
         front->Event_EnableMenuItems();
 }

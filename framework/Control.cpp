@@ -43,6 +43,9 @@ public:
             auto* me = static_cast<QMouseEvent*>(ev);
             const bool contextual = me->button() == Qt::RightButton
                 || (me->button() == Qt::LeftButton && (me->modifiers() & Qt::MetaModifier));
+            // The press focuses the control first, so a menu it pops up acts on it.
+            if (QWidget* w = c_->_Widget(); w && (w->focusPolicy() & Qt::ClickFocus) && w->isEnabled())
+                w->setFocus(Qt::MouseFocusReason);
             QPoint p = me->position().toPoint();
             if (auto* w = qobject_cast<QWidget*>(obj); w && w != c_->_Widget())
                 p = w->mapTo(c_->_Widget(), p);
