@@ -3,6 +3,7 @@
 // afresh in a private data home.
 #include "TestSupport.h"
 
+#include "AboutWindow.h"
 #include "App.h"
 #include "Window.h"
 #include "Window1.h"
@@ -51,5 +52,6 @@ int main(int argc, char** argv)
     TestSupport::InstallRecorders();
 
     scene([] { save(Window1(), "main-window"); });
+    scene([] { save(AboutWindow(), "about"); });
     return 0;
 }
