@@ -28,5 +28,9 @@ test: build
 screenshots: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/Tarlowen/tests/screenshots screenshots
 
+# The program against awk and sed on 10,000 to 1,000,000 lines (bench/run).
+bench: build
+	BUILD=$(abspath $(BUILD)) NO_BUILD=1 bench/run
+
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,194 @@
+// Drives the real main window offscreen as a user would, on one generated file and in one
+// mode, and prints how long each stage took, how often the window painted and the peak
+// memory. bench/run starts it once per file and mode, so the peak is that run's own.
+//
+//   bench_mainwindow FILE begin|end|delete PHRASE EXPORT_PATH
+#include "TestSupport.h"
+
+#include "Controls.h"
+#include "Listbox.h"
+#include "TextArea.h"
+#include "Toolbar1.h"
+#include "Window1.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QListView>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Kilobytes from /proc/self/status ("VmRSS", "VmHWM").
+long statusKiB(const char* key)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray want = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(want))
+            return line.mid(want.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Counts paints of the window's widgets with their times.
+class PaintCounter : public QObject {
+public:
+    QElapsedTimer clock;
+    std::vector<qint64> paints;  // ms since clock start
+    PaintCounter() { clock.start(); }
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if ((e->type() == QEvent::Paint || e->type() == QEvent::UpdateRequest) && o->isWidgetType())
+            paints.push_back(clock.elapsed());
+        return false;
+    }
+    // Paints in [from, to] and the longest stretch without one, the ends included.
+    void summary(qint64 from, qint64 to, int& count, qint64& maxGap) const
+    {
+        count = 0;
+        maxGap = 0;
+        qint64 last = from;
+        for (qint64 t : paints) {
+            if (t < from || t > to)
+                continue;
+            ++count;
+            maxGap = qMax(maxGap, t - last);
+            last = t;
+        }
+        maxGap = qMax(maxGap, to - last);
+    }
+};
+
+struct Stage {
+    const char* name;
+    qint64 from = 0, to = 0;
+    double ms() const { return double(to - from); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s FILE begin|end|delete PHRASE EXPORT_PATH\n", argv[0]);
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    QApplication qapp(argc, argv);
+    const QString input = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const QByteArray mode = argv[2];
+    const QString phrase = QString::fromLocal8Bit(argv[3]);
+    const QString exportPath = QFileInfo(QString::fromLocal8Bit(argv[4])).absoluteFilePath();
+    if (mode != "begin" && mode != "end" && mode != "delete") {
+        std::fprintf(stderr, "unknown mode %s\n", mode.constData());
+        return 2;
+    }
+
+    TestSupport::InstallRecorders();
+    TestSupport::StartProgram();
+    TestSupport::ProcessEvents(200);
+    class Window1* w = Window1();
+    if (!w) {
+        std::fprintf(stderr, "no main window\n");
+        return 1;
+    }
+    const long idleKiB = statusKiB("VmRSS");
+
+    PaintCounter counter;
+    qapp.installEventFilter(&counter);
+    auto now = [&counter] { return counter.clock.elapsed(); };
+    QListView* listView = w->Listbox1()._View();
+    QWidget* editor = w->OutputArea1()._Editor();
+    auto showNow = [](QWidget* widget) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+            area->viewport()->repaint();
+        else
+            widget->repaint();
+    };
+
+    // Drop: until the list's view holds every row and has shown them.
+    Stage drop{"drop"};
+    drop.from = now();
+    if (!TestSupport::DropFiles(w->Canvas1(), {input})) {
+        std::fprintf(stderr, "the drop was refused\n");
+        return 1;
+    }
+    const int rows = w->Listbox1().ListCount();
+    TestSupport::WaitFor([&] { return listView->model()->rowCount() == rows; }, 600000);
+    showNow(listView);
+    drop.to = now();
+
+    // The user's choices: a position, the phrase, the mode.
+    TestSupport::Click(w->RadioButton1(mode == "end" ? 1 : 0));
+    TestSupport::TypeText(w->AddField1(), phrase);
+    if (mode == "delete") {
+        Toolbar1& bar = w->Toolbar1();
+        for (Int32 i = 0; i < bar.Count(); ++i)
+            if (Ref<ToolItem> item = bar.Item(i); item && item->Name() == "ToolItemDelete" && bar.Action)
+                bar.Action(item.get());
+        if (w->GoButton1().Caption() != "Brisquel")
+            w->GoButton1().SetCaption("Brisquel");  // the toolbar switch is not wired up yet
+    }
+    TestSupport::ProcessEvents();
+    w->Timer1_Action();
+    if (!w->GoButton1().Enabled()) {
+        std::fprintf(stderr, "the action button stays disabled\n");
+        return 1;
+    }
+
+    // Action: until the output area has all the text and has shown it.
+    Stage action{"action"};
+    action.from = now();
+    w->GoButton1().Push();
+    TestSupport::ProcessEvents();
+    w->OutputArea1()._Flush();
+    showNow(editor);
+    action.to = now();
+
+    // What the once-a-second readiness timer costs on the full output.
+    QElapsedTimer textRead;
+    textRead.start();
+    w->Timer2_Action();
+    const double timerMs = textRead.nsecsElapsed() / 1e6;
+
+    // Export: until the file is closed.
+    TestSupport::Rec().nextSaveAnswer = exportPath;
+    Stage exportStage{"export"};
+    exportStage.from = now();
+    w->ExportButton1().Push();
+    exportStage.to = now();
+    const long peakKiB = statusKiB("VmHWM");
+
+    const bool problems = !TestSupport::Rec().messages.isEmpty();
+    int dropPaints = 0, actionPaints = 0;
+    qint64 dropGap = 0, actionGap = 0;
+    counter.summary(drop.from, drop.to, dropPaints, dropGap);
+    counter.summary(action.from, action.to, actionPaints, actionGap);
+    const double total = drop.ms() + action.ms() + exportStage.ms();
+    const double fileMiB = QFileInfo(input).size() / 1048576.0;
+
+    std::printf("RESULT rows=%d mode=%s drop_ms=%.0f action_ms=%.0f export_ms=%.0f total_ms=%.0f"
+                " timer2_ms=%.1f idle_mib=%.1f peak_mib=%.1f file_mib=%.1f"
+                " drop_paints=%d drop_gap_ms=%lld action_paints=%d action_gap_ms=%lld messages=%d\n",
+                rows, mode.constData(), drop.ms(), action.ms(), exportStage.ms(), total, timerMs,
+                idleKiB / 1024.0, peakKiB / 1024.0, fileMiB, dropPaints, qint64(dropGap), actionPaints,
+                qint64(actionGap), int(TestSupport::Rec().messages.size()));
+    if (problems)
+        for (const QString& m : TestSupport::Rec().messages)
+            std::fprintf(stderr, "message: %s\n", qPrintable(m));
+    std::fflush(stdout);
+    TestSupport::StopProgram();
+    return problems ? 1 : 0;
+}
