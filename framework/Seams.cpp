@@ -32,8 +32,16 @@ Hooks Real()
         QFileInfo info(path);
         if (info.isDir() || !info.isExecutable())
             QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-        else
-            QProcess::startDetached(path, {}); // no arguments: nothing from outside reaches it
+        else {
+            // No arguments: nothing from outside reaches it. A detached program is not our
+            // child, so tell it which process started it (the restart helper waits for it).
+            QProcess p;
+            p.setProgram(path);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TARLOWEN_PARENT_PID", QString::number(QCoreApplication::applicationPid()));
+            p.setProcessEnvironment(env);
+            p.startDetached();
+        }
     };
     h.saveDialog = [](Window* parent, const String& prompt, const String& suggested) {
         QWidget* w = parent ? parent->_Widget() : nullptr;

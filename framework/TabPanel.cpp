@@ -1,0 +1,103 @@
+#include "TabPanel.h"
+
+#include "Window.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QTabBar>
+
+class TabPanelWidget : public QWidget {
+public:
+    explicit TabPanelWidget(TabPanel* p) : p_(p) {}
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        p_->_Layout();
+    }
+    // The pages' controls are registered after the panel, so they learn their page's
+    // state when the panel first shows.
+    void showEvent(QShowEvent* e) override
+    {
+        QWidget::showEvent(e);
+        p_->_UpdatePages();
+    }
+
+private:
+    TabPanel* p_;
+};
+
+TabPanel::TabPanel()
+{
+    auto* w = new TabPanelWidget(this);
+    frame_ = new QFrame(w);
+    frame_->setFrameShape(QFrame::StyledPanel);
+    frame_->setFrameShadow(QFrame::Raised);
+    tabs_ = new QTabBar(w);
+    tabs_->setDrawBase(false);
+    tabs_->setExpanding(false);
+    QObject::connect(tabs_, &QTabBar::currentChanged, w, [this](int) {
+        _UpdatePages();
+        if (Change)
+            Change();
+    });
+    _SetWidget(w);
+}
+
+void TabPanel::_Layout()
+{
+    QWidget* w = _Widget();
+    const int tabH = tabs_->sizeHint().height();
+    const int tabW = std::min(tabs_->sizeHint().width(), w->width());
+    // The tabs sit centred across the top edge of the frame.
+    tabs_->setGeometry((w->width() - tabW) / 2, 0, tabW, tabH);
+    frame_->setGeometry(0, tabH / 2, w->width(), std::max(0, w->height() - tabH / 2));
+    frame_->lower();
+    tabs_->raise();
+}
+
+void TabPanel::Append(const String& caption)
+{
+    tabs_->addTab(caption);
+    _Layout();
+    _UpdatePages();
+}
+
+Int32 TabPanel::PanelCount() const { return Int32(tabs_->count()); }
+String TabPanel::Caption(Int32 page) const { return tabs_->tabText(page); }
+Int32 TabPanel::Value() const { return Int32(tabs_->currentIndex()); }
+
+void TabPanel::SetValue(Int32 page)
+{
+    if (page < 0 || page >= tabs_->count())
+        return;
+    tabs_->setCurrentIndex(page);
+    _UpdatePages();
+}
+
+void TabPanel::SetSmallTabs(bool on) { smallTabs_ = on; }
+
+QWidget* TabPanel::_ChildHost(Int32) const { return _Widget(); }
+
+void TabPanel::_UpdatePages()
+{
+    ::Window* w = OwnerWindow();
+    if (!w)
+        return;
+    const Int32 selected = Value();
+    for (::Control* c : w->_Controls()) {
+        auto* rc = dynamic_cast<RectControl*>(c);
+        if (!rc || rc == this)
+            continue;
+        // The page is that of the ancestor placed directly on this panel.
+        RectControl* onPanel = rc;
+        while (onPanel->ParentControl() && onPanel->ParentControl() != this)
+            onPanel = onPanel->ParentControl();
+        if (onPanel->ParentControl() != this)
+            continue;
+        const Int32 page = onPanel->PanelPage();
+        rc->_SetPageShown(page < 0 || page == selected);
+    }
+    tabs_->raise();
+}
