@@ -1,0 +1,110 @@
+// The restart helper, run for real: it waits for the process that started it to end,
+// then starts ../bin/tarlowen beside its own folder with no arguments.
+#include "TestSupport.h"
+
+#include "FolderItem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+using namespace TestSupport;
+
+namespace {
+
+// A program layout of its own: Resources/Relaunch.app (a copy, since the helper finds
+// its folder through the resolved executable) and bin/tarlowen, a stand-in that records
+// whether the starting process had ended ("ended" exists) and how many arguments it got.
+class Relaunch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root_.isValid());
+        const QString built = ResourcesFolder()->Child("Relaunch.app")->AbsolutePath();
+        ASSERT_TRUE(QFile::exists(built)) << built.toStdString();
+        QDir().mkpath(root_.path() + "/Resources");
+        QDir().mkpath(root_.path() + "/bin");
+        helper_ = root_.path() + "/Resources/Relaunch.app";
+        ASSERT_TRUE(QFile::copy(built, helper_));
+        QFile::setPermissions(helper_, QFile::permissions(built));
+    }
+
+    void InstallStandIn()
+    {
+        const QString standIn = root_.path() + "/bin/tarlowen";
+        WriteFile(standIn,
+                  "#!/bin/sh\n"
+                  "d=\"$(dirname \"$0\")/..\"\n"
+                  "if [ -e \"$d/ended\" ]; then s=after; else s=before; fi\n"
+                  "echo \"$s $# ${TARLOWEN_PARENT_PID:-unset}\" > \"$d/marker.tmp\" && mv \"$d/marker.tmp\" \"$d/marker\"\n");
+        QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString Marker() const { return QString::fromUtf8(ReadFile(root_.path() + "/marker")).trimmed(); }
+    bool MarkerWritten() const { return QFile::exists(root_.path() + "/marker"); }
+
+    QTemporaryDir root_;
+    QString helper_;
+};
+
+TEST_F(Relaunch, StartsTheProgramOnlyAfterItsParentHasEnded)
+{
+    InstallStandIn();
+    // A short-lived parent: starts the helper in the background, lives a second, leaves
+    // "ended" behind and exits.
+    QProcess parent;
+    parent.start("/bin/sh", {"-c", "\"$0\" & sleep 1; : > \"$1\"", helper_, root_.path() + "/ended"});
+    ASSERT_TRUE(parent.waitForStarted(5000));
+    ProcessEvents(300);
+    EXPECT_FALSE(MarkerWritten());  // still waiting
+    ASSERT_TRUE(parent.waitForFinished(10000));
+    ASSERT_TRUE(WaitFor([&] { return MarkerWritten(); }, 10000));
+    EXPECT_EQ(Marker(), "after 0 unset");
+}
+
+TEST_F(Relaunch, WaitsForTheProcessNamedByTheProgram)
+{
+    // Started detached, as the program starts it, the helper's parent is not the program;
+    // it waits for the process given in TARLOWEN_PARENT_PID instead.
+    InstallStandIn();
+    QProcess program;
+    program.start("/bin/sh", {"-c", "sleep 1; : > \"$0\"", root_.path() + "/ended"});
+    ASSERT_TRUE(program.waitForStarted(5000));
+
+    QProcess helper;
+    helper.setProgram(helper_);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARLOWEN_PARENT_PID", QString::number(program.processId()));
+    helper.setProcessEnvironment(env);
+    ASSERT_TRUE(helper.startDetached());
+
+    ProcessEvents(300);
+    EXPECT_FALSE(MarkerWritten());
+    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(WaitFor([&] { return MarkerWritten(); }, 10000));
+    // The restarted program does not inherit the pid it was waited for by.
+    EXPECT_EQ(Marker(), "after 0 unset");
+}
+
+TEST_F(Relaunch, WithoutAProgramItEndsWithAnError)
+{
+    QProcess gone;
+    gone.start("/bin/true", {});
+    ASSERT_TRUE(gone.waitForStarted(5000));
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished(5000));
+
+    QProcess helper;
+    helper.setProgram(helper_);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARLOWEN_PARENT_PID", QString::number(pid));
+    helper.setProcessEnvironment(env);
+    helper.start();
+    ASSERT_TRUE(helper.waitForFinished(10000));
+    EXPECT_NE(helper.exitCode(), 0);
+    EXPECT_FALSE(MarkerWritten());
+}
+
+}
