@@ -294,7 +294,8 @@ static void resetFromAutoEnable(MenuItem* m)
 {
     for (Int32 i = 0; i < m->Count(); ++i) {
         MenuItemPtr c = m->Item(i);
-        c->SetEnabled(c->AutoEnable());
+        // A menu opens whenever it is shown; its items follow their own flags.
+        c->SetEnabled(c->Count() > 0 ? true : c->AutoEnable());
         resetFromAutoEnable(c.get());
     }
 }
