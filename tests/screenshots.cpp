@@ -6,7 +6,9 @@
 #include "AboutWindow.h"
 #include "App.h"
 #include "Window.h"
+#include "TabPanel.h"
 #include "Window1.h"
+#include "WindowP.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,5 +55,13 @@ int main(int argc, char** argv)
 
     scene([] { save(Window1(), "main-window"); });
     scene([] { save(AboutWindow(), "about"); });
+    scene([] {
+        class WindowP* prefs = WindowP();
+        Window1()->Hide();
+        prefs->Show();
+        save(prefs, "preferences-settings");
+        prefs->TabPanel1().SetValue(1);
+        save(prefs, "preferences-system-files");
+    });
     return 0;
 }
