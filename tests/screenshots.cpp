@@ -5,6 +5,12 @@
 
 #include "AboutWindow.h"
 #include "App.h"
+#include "Application.h"
+#include "Controls.h"
+#include "Listbox.h"
+#include "Menus.h"
+#include "TextArea.h"
+#include "Toolbar1.h"
 #include "Window.h"
 #include "TabPanel.h"
 #include "Window1.h"
@@ -12,7 +18,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -30,6 +38,34 @@ void save(Window* w, const QString& name)
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
     else
         std::printf("%s\n", qPrintable(path));
+}
+
+// The main window with a small file loaded, a phrase and a position chosen.
+void loadSample(const QString& folder)
+{
+    class Window1* w = Window1();
+    const QString file = folder + "/shopping.txt";
+    TestSupport::WriteFile(file, "red apple\ngreen apple\npear\nbanana\n");
+    TestSupport::DropFiles(w->Canvas1(), {file});
+    w->RadioButton1(1).SetValue(true);
+    w->AddField1().SetText(" apple");
+    TestSupport::ProcessEvents();
+}
+
+// Pops the menu up beside the control, as a contextual click would, and takes its picture.
+void saveMenu(const MenuItemPtr& menu, RectControl& over, const QString& name)
+{
+    Runtime::_UpdateMenus();
+    QMenu* m = menu->_Menu();
+    m->popup(over._Widget()->mapToGlobal(QPoint(over.Width() / 2, over.Height() / 2)));
+    TestSupport::ProcessEvents(50);
+    m->repaint();
+    const QString path = g_out + "/" + name + ".png";
+    if (!m->grab().save(path))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+    m->hide();
 }
 
 void scene(const std::function<void()>& body)
@@ -62,6 +98,27 @@ int main(int argc, char** argv)
         save(prefs, "preferences-settings");
         prefs->TabPanel1().SetValue(1);
         save(prefs, "preferences-system-files");
+    });
+    scene([] {
+        QTemporaryDir work;
+        loadSample(work.path());
+        class Window1* w = Window1();
+        w->Toolbar1_Action(w->Toolbar1().ToolItemDelete.get());
+        w->Timer1_Action();
+        w->GoButton1().Push();
+        w->Timer2_Action();
+        save(w, "main-window-delete-mode");
+    });
+    scene([] {
+        QTemporaryDir work;
+        loadSample(work.path());
+        class Window1* w = Window1();
+        // The Edit menu acts on the focused field: give it a selection to cut or copy.
+        w->AddField1()._Widget()->setFocus();
+        qobject_cast<QLineEdit*>(w->AddField1()._Widget())->selectAll();
+        saveMenu(w->EditMenu(), w->AddField1(), "context-menu-edit");
+        saveMenu(w->ListDown1Menu(), w->Listbox1(), "context-menu-list");
+        saveMenu(w->ListDown2Menu(), w->Canvas1(), "context-menu-drop-area");
     });
     return 0;
 }
