@@ -165,7 +165,7 @@ void Window::_Register(std::unique_ptr<::Control> c, const String& name, Int32 i
 ::Control* Window::_Find(const String& name, Int32 index) const
 {
     for (const auto& c : controls_)
-        if (c->Name() == name && c->Index() == index)
+        if (c->Index() == index && c->Name() == name)
             return c.get();
     return nullptr;
 }
@@ -190,17 +190,21 @@ QWidget* Window::_Content() const { return content_; }
 Int32 Window::Left() const { return widget_->geometry().x(); }
 Int32 Window::Top() const { return widget_->geometry().y(); }
 
+// Qt's geometry holds right = left + width - 1 in an int: far-off positions (from a
+// preferences file, say) are bounded so that sum cannot overflow.
+static Int32 boundedPosition(Int32 v) { return std::clamp(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); }
+
 void Window::SetLeft(Int32 v)
 {
     QRect g = widget_->geometry();
-    g.moveLeft(v);
+    g.moveLeft(boundedPosition(v));
     widget_->setGeometry(g);
 }
 
 void Window::SetTop(Int32 v)
 {
     QRect g = widget_->geometry();
-    g.moveTop(v);
+    g.moveTop(boundedPosition(v));
     widget_->setGeometry(g);
 }
 

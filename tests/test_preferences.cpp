@@ -193,6 +193,9 @@ TEST_F(Preferences, HugeValuesAreClampedToTheInt32Range)
 {
     StartWith("1e300\n-1e300\n1\n");
     EXPECT_EQ(ToInt32(Val(App()->MyText01)), INT32_MAX);
+    // Far off in the direction asked for, without overflowing the window's geometry.
+    EXPECT_GE(Window1()->Left(), 1000000);
+    EXPECT_LE(Window1()->Top(), -1000000);
     EXPECT_EQ(WindowP()->ExField1().Text(), "1e300");
     EXPECT_EQ(WindowP()->ExField2().Text(), "-1e300");
     EXPECT_TRUE(WindowP()->CheckBox1().Value());
