@@ -6,6 +6,7 @@
 #include "Window1.h"
 
 #include <exception>
+#include <stdexcept>
 
 void _InitFileTypes() { FileTypes::_Initialize(); }
 
@@ -47,6 +48,8 @@ int _Main(int argc, char** argv)
         _RuntimeRun();
     } catch (const std::exception& e) {
         _UnhandledException(e);
+    } catch (...) {
+        _UnhandledException(std::runtime_error("unknown exception"));
     }
     _ReleaseProgram();
     return _RuntimeShutdown();
