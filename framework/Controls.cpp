@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -135,19 +137,51 @@ GroupBox::GroupBox()
 String GroupBox::Caption() const { return static_cast<QGroupBox*>(_Widget())->title(); }
 void GroupBox::SetCaption(const String& c) { static_cast<QGroupBox*>(_Widget())->setTitle(c); }
 
+namespace {
+// A check box whose caption wraps onto a second line when its box is tall enough;
+// a click anywhere on it toggles the box.
+class CheckBoxWidget : public QWidget {
+public:
+    CheckBoxWidget() : box(new QCheckBox(this)), label(new QLabel(this))
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        row->addWidget(box, 0, Qt::AlignTop);
+        row->addWidget(label, 1);
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->setFocusPolicy(Qt::ClickFocus);
+    }
+    QCheckBox* box;
+    QLabel* label;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && isEnabled())
+            box->click();
+    }
+};
+
+CheckBoxWidget* checkBoxWidget(QWidget* w) { return static_cast<CheckBoxWidget*>(w); }
+}
+
 CheckBox::CheckBox()
 {
-    auto* b = new QCheckBox;
-    _SetWidget(b);
-    QObject::connect(b, &QCheckBox::clicked, [this] {
+    auto* w = new CheckBoxWidget;
+    _SetWidget(w);
+    QObject::connect(w->box, &QCheckBox::clicked, [this] {
         if (Action)
             Action();
     });
 }
-String CheckBox::Caption() const { return static_cast<QCheckBox*>(_Widget())->text(); }
-void CheckBox::SetCaption(const String& c) { static_cast<QCheckBox*>(_Widget())->setText(c); }
-bool CheckBox::Value() const { return static_cast<QCheckBox*>(_Widget())->isChecked(); }
-void CheckBox::SetValue(bool on) { static_cast<QCheckBox*>(_Widget())->setChecked(on); }
+String CheckBox::Caption() const { return checkBoxWidget(_Widget())->label->text(); }
+void CheckBox::SetCaption(const String& c) { checkBoxWidget(_Widget())->label->setText(c); }
+bool CheckBox::Value() const { return checkBoxWidget(_Widget())->box->isChecked(); }
+void CheckBox::SetValue(bool on) { checkBoxWidget(_Widget())->box->setChecked(on); }
 
 RadioButton::RadioButton()
 {
