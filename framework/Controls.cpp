@@ -30,6 +30,45 @@ Qt::Alignment alignment(Int32 a)
     }
 }
 
+// A label's text keeps to the part of its box that shows inside its parent, and a
+// one-line text too long for it ends in an ellipsis instead of being cut off.
+class LabelWidget : public QLabel {
+public:
+    String full;
+
+    void Refresh()
+    {
+        const QRect box = geometry();
+        const QRect shown = parentWidget() ? box.intersected(parentWidget()->rect()) : box;
+        const QMargins margins(0, 0, std::max(0, box.right() - shown.right()),
+                               std::max(0, box.bottom() - shown.bottom()));
+        if (shown.isValid() && contentsMargins() != margins)
+            setContentsMargins(margins);
+        if (wordWrap() || full.contains(u'\n'))
+            setText(full);
+        else
+            setText(fontMetrics().elidedText(full, Qt::ElideRight, contentsRect().width()));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        Refresh();
+    }
+    void moveEvent(QMoveEvent* e) override
+    {
+        QLabel::moveEvent(e);
+        Refresh();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::ParentChange)
+            Refresh();
+    }
+};
+
 class CanvasWidget : public QWidget {
 public:
     explicit CanvasWidget(Canvas* c) : c_(c) {}
@@ -66,7 +105,7 @@ void PushButton::Push() { static_cast<QPushButton*>(_Widget())->click(); }
 
 StaticText::StaticText()
 {
-    auto* l = new QLabel;
+    auto* l = new LabelWidget;
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _SetWidget(l);
@@ -74,8 +113,12 @@ StaticText::StaticText()
 }
 
 QLabel* StaticText::label() const { return static_cast<QLabel*>(_Widget()); }
-String StaticText::Text() const { return label()->text(); }
-void StaticText::SetText(const String& t) { label()->setText(t); }
+String StaticText::Text() const { return static_cast<LabelWidget*>(label())->full; }
+void StaticText::SetText(const String& t)
+{
+    static_cast<LabelWidget*>(label())->full = t;
+    static_cast<LabelWidget*>(label())->Refresh();
+}
 void StaticText::SetTextColor(Color c)
 {
     color_ = c;
@@ -85,6 +128,7 @@ void StaticText::SetTextAlign(Int32 a) { label()->setAlignment(alignment(a) | (l
 void StaticText::SetMultiline(bool on)
 {
     label()->setWordWrap(on);
+    static_cast<LabelWidget*>(label())->Refresh();
     Qt::Alignment a = label()->alignment() & Qt::AlignHorizontal_Mask;
     label()->setAlignment(a | (on ? Qt::AlignTop : Qt::AlignVCenter));
 }

@@ -90,6 +90,15 @@ int main(int argc, char** argv)
     TestSupport::InstallRecorders();
 
     scene([] { save(Window1(), "main-window"); });
+    scene([] {
+        QTemporaryDir work;
+        loadSample(work.path());
+        class Window1* w = Window1();
+        w->Timer1_Action();
+        w->GoButton1().Push();
+        w->Timer2_Action();
+        save(w, "main-window-after-action");
+    });
     scene([] { save(AboutWindow(), "about"); });
     scene([] {
         class WindowP* prefs = WindowP();

@@ -137,6 +137,9 @@ TEST_F(MainWindowTest, EveryControlIsBuiltAsDesigned)
     }
 
     EXPECT_EQ(W()->StaticText1().Text(), DeveloperSiteUrl());
+    // The link's box reaches below the window; its text stays inside.
+    QWidget* link = W()->StaticText1()._Widget();
+    EXPECT_LE(link->mapTo(W()->_Content(), link->contentsRect().bottomLeft()).y(), 379);
     EXPECT_EQ(W()->StaticText1().TextColor(), RGB(0, 0, 0));
     EXPECT_EQ(W()->StaticText0().TextColor(), RGB(0, 0, 128));
     EXPECT_EQ(W()->AddField1().TextColor(), RGB(0, 0, 0));
