@@ -8,6 +8,7 @@
 #include "Controls.h"
 #include "Listbox.h"
 #include "TextArea.h"
+#include "Toolbar.h"
 #include "Toolbar1.h"
 #include "Window1.h"
 
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
+#include <QRadioButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
@@ -123,6 +126,7 @@ int main(int argc, char** argv)
     drop.from = now();
     if (!TestSupport::DropFiles(w->Canvas1(), {input})) {
         std::fprintf(stderr, "the drop was refused\n");
+        TestSupport::StopProgram();
         return 1;
     }
     const int rows = w->Listbox1().ListCount();
@@ -131,7 +135,9 @@ int main(int argc, char** argv)
     drop.to = now();
 
     // The user's choices: a position, the phrase, the mode.
-    TestSupport::Click(w->RadioButton1(mode == "end" ? 1 : 0));
+    // On the indicator: the middle of the control may lie past a short caption.
+    QRadioButton* radio = w->RadioButton1(mode == "end" ? 1 : 0)._Button();
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
     TestSupport::TypeText(w->AddField1(), phrase);
     if (mode == "delete") {
         Toolbar1& bar = w->Toolbar1();
@@ -145,6 +151,7 @@ int main(int argc, char** argv)
     w->Timer1_Action();
     if (!w->GoButton1().Enabled()) {
         std::fprintf(stderr, "the action button stays disabled\n");
+        TestSupport::StopProgram();
         return 1;
     }
 

@@ -1,13 +1,13 @@
 #include "Application.h"
 
 #include "Menus.h"
+#include "PlainTextView.h"
 #include "Window.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -200,16 +200,16 @@ bool canEdit(EditCommand c)
         case EditCommand::SelectAll: return !e->text().isEmpty();
         case EditCommand::None: break;
         }
-    } else if (auto* t = qobject_cast<QPlainTextEdit*>(focus)) {
-        const bool selection = t->textCursor().hasSelection();
+    } else if (auto* t = qobject_cast<PlainTextView*>(focus)) {
+        const bool selection = t->hasSelection();
         switch (c) {
-        case EditCommand::Undo: return t->document()->isUndoAvailable() && !t->isReadOnly();
-        case EditCommand::Redo: return t->document()->isRedoAvailable() && !t->isReadOnly();
+        case EditCommand::Undo: return t->isUndoAvailable() && !t->isReadOnly();
+        case EditCommand::Redo: return t->isRedoAvailable() && !t->isReadOnly();
         case EditCommand::Cut:
         case EditCommand::Clear: return selection && !t->isReadOnly();
         case EditCommand::Copy: return selection;
         case EditCommand::Paste: return t->canPaste();
-        case EditCommand::SelectAll: return !t->document()->isEmpty();
+        case EditCommand::SelectAll: return !t->isEmpty();
         case EditCommand::None: break;
         }
     }
@@ -230,14 +230,14 @@ void doEdit(EditCommand c)
         case EditCommand::SelectAll: e->selectAll(); break;
         case EditCommand::None: break;
         }
-    } else if (auto* t = qobject_cast<QPlainTextEdit*>(focus)) {
+    } else if (auto* t = qobject_cast<PlainTextView*>(focus)) {
         switch (c) {
         case EditCommand::Undo: t->undo(); break;
         case EditCommand::Redo: t->redo(); break;
         case EditCommand::Cut: t->cut(); break;
         case EditCommand::Copy: t->copy(); break;
         case EditCommand::Paste: t->paste(); break;
-        case EditCommand::Clear: t->textCursor().removeSelectedText(); break;
+        case EditCommand::Clear: t->removeSelectedText(); break;
         case EditCommand::SelectAll: t->selectAll(); break;
         case EditCommand::None: break;
         }

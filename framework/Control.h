@@ -23,7 +23,7 @@ public:
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
-    String Name() const { return name_; }
+    const String& Name() const { return name_; }  // a reference: looked up per call in long loops
     // Index inside a control array, -1 for a plain control.
     Int32 Index() const { return index_; }
 

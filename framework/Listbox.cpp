@@ -1,16 +1,81 @@
 #include "Listbox.h"
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QTimer>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
-// Rows live in a plain vector; the view is told about new rows in batches.
+// Rows are packed into large blocks: one allocation per row would cost a million
+// allocations and twice the memory. Rows that fit Latin-1 take a byte a character.
+class RowStore {
+public:
+    void push(const QString& text)
+    {
+        const char16_t* src = reinterpret_cast<const char16_t*>(text.constData());
+        const qsizetype n = text.size();
+        bool narrow = true;
+        for (qsizetype i = 0; i < n && narrow; ++i)
+            narrow = src[i] < 256;
+        const qsizetype bytes = narrow ? n : 2 * n;
+        char* at = reserve(bytes);
+        if (narrow) {
+            for (qsizetype i = 0; i < n; ++i)
+                at[i] = char(src[i]);
+        } else {
+            std::memcpy(at, src, size_t(bytes));
+        }
+        rows_.push_back({at, quint64(n), narrow});
+    }
+    QString at(size_t row) const
+    {
+        const Row& r = rows_[row];
+        const qsizetype n = qsizetype(r.length);
+        return r.narrow ? QString::fromLatin1(r.data, n) : QString(reinterpret_cast<const QChar*>(r.data), n);
+    }
+    size_t size() const { return rows_.size(); }
+    void erase(size_t row) { rows_.erase(rows_.begin() + qsizetype(row)); }
+    void clear()
+    {
+        rows_ = {};
+        blocks_.clear();
+        used_ = room_ = 0;
+    }
+
+private:
+    struct Row {
+        const char* data;
+        quint64 length : 63;
+        quint64 narrow : 1;
+    };
+    static constexpr qsizetype kBlock = 1 << 20;
+
+    char* reserve(qsizetype bytes)
+    {
+        bytes = (bytes + 1) & ~qsizetype(1);  // keeps wide rows aligned
+        if (blocks_.empty() || room_ - used_ < bytes) {
+            room_ = qMax(kBlock, bytes);
+            blocks_.push_back(std::make_unique<char[]>(size_t(room_)));
+            used_ = 0;
+        }
+        char* at = blocks_.back().get() + used_;
+        used_ += bytes;
+        return at;
+    }
+
+    std::vector<Row> rows_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    qsizetype used_ = 0, room_ = 0;
+};
+
+// The view is told about new rows in batches.
 class RowModel : public QAbstractListModel {
 public:
-    std::vector<QString> rows;
+    RowStore rows;
     int published = 0;
 
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : published; }
@@ -19,13 +84,13 @@ public:
         if (!index.isValid() || index.row() >= published)
             return {};
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return rows[size_t(index.row())];
+            return rows.at(size_t(index.row()));
         return {};
     }
     void removeAt(int row)
     {
         beginRemoveRows(QModelIndex(), row, row);
-        rows.erase(rows.begin() + row);
+        rows.erase(size_t(row));
         published = int(rows.size());
         endRemoveRows();
     }
@@ -33,7 +98,6 @@ public:
     {
         beginResetModel();
         rows.clear();
-        rows.shrink_to_fit();
         published = 0;
         endResetModel();
     }
@@ -49,10 +113,13 @@ public:
 };
 }
 
+constexpr qint64 kFlushEvery = 200;  // ms
+
 struct Listbox::Impl {
     QListView* view = nullptr;
     RowModel model;
     bool flushPending = false;
+    QElapsedTimer sinceFlush;
 };
 
 Listbox::Listbox() : d(std::make_unique<Impl>())
@@ -84,16 +151,21 @@ QList<QWidget*> Listbox::_MouseTargets() const { return {d->view, d->view->viewp
 
 void Listbox::AddRow(const String& text)
 {
-    d->model.rows.push_back(text);
+    d->model.rows.push(text);
     if (!d->flushPending) {
         d->flushPending = true;
-        QTimer::singleShot(0, d->view, [this] { _Flush(); });
+        // Every batch makes the view lay out all its rows again: a few batches a second
+        // keep a long load moving on screen without laying out a million rows twenty times.
+        const bool small = d->model.rows.size() < 50000;
+        const qint64 since = small || !d->sinceFlush.isValid() ? kFlushEvery : d->sinceFlush.elapsed();
+        QTimer::singleShot(int(qMax<qint64>(0, kFlushEvery - since)), d->view, [this] { _Flush(); });
     }
 }
 
 void Listbox::_Flush()
 {
     d->flushPending = false;
+    d->sinceFlush.start();
     const int before = d->model.published;
     d->model.publish();
     if (d->model.published != before && Change)
@@ -104,7 +176,7 @@ String Listbox::Cell(Int32 row, Int32 column) const
 {
     if (row < 0 || size_t(row) >= d->model.rows.size() || column != 0)
         return {};
-    return d->model.rows[size_t(row)];
+    return d->model.rows.at(size_t(row));
 }
 
 Int32 Listbox::ListCount() const { return Int32(d->model.rows.size()); }

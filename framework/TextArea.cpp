@@ -1,25 +1,22 @@
 #include "TextArea.h"
 
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextCursor>
+#include "PlainTextView.h"
+
 #include <QTimer>
 
 struct TextArea::Impl {
-    QPlainTextEdit* edit = nullptr;
+    PlainTextView* edit = nullptr;
     QString pending;  // appended, not yet in the view
     bool flushPending = false;
 };
 
 TextArea::TextArea() : d(std::make_unique<Impl>())
 {
-    d->edit = new QPlainTextEdit;
-    d->edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    d->edit = new PlainTextView;
     d->edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     d->edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    d->edit->setTabChangesFocus(true);
     _SetWidget(d->edit);
-    QObject::connect(d->edit, &QPlainTextEdit::textChanged, [this] {
+    QObject::connect(d->edit, &PlainTextView::textChanged, [this] {
         if (TextChange)
             TextChange();
     });
@@ -33,13 +30,14 @@ QList<QWidget*> TextArea::_MouseTargets() const { return {d->edit, d->edit->view
 String TextArea::Text() const
 {
     const_cast<TextArea*>(this)->_Flush();
-    return d->edit->toPlainText();
+    // Shared, not copied: reading it every second costs nothing.
+    return d->edit->text();
 }
 
 void TextArea::SetText(const String& t)
 {
     d->pending.clear();
-    d->edit->setPlainText(t);
+    d->edit->setText(t);
 }
 
 void TextArea::AppendText(const String& t)
@@ -56,10 +54,9 @@ void TextArea::_Flush()
     d->flushPending = false;
     if (d->pending.isEmpty())
         return;
-    QTextCursor c(d->edit->document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(d->pending);
-    d->pending.clear();
+    d->edit->appendText(d->pending);
+    // Keeps its capacity: the next batch of a long loop fills it again.
+    d->pending.resize(0);
 }
 
 void TextArea::SetReadOnly(bool on) { d->edit->setReadOnly(on); }

@@ -198,12 +198,21 @@ struct TextInputStream::Impl {
         offset += n;
         const char* p = block.constData();
         switch (encoding) {
-        case Encoding::Utf8:
-            buf = utf8.decode(QByteArrayView(p, n));
+        case Encoding::Utf8: {
+            // Decoded into the same buffer each time: a fresh one per block would cost
+            // new pages every megabyte.
+            buf.resize(utf8.requiredSpace(n));
+            const QChar* end = utf8.appendToBuffer(buf.data(), QByteArrayView(p, n));
+            buf.resize(end - buf.constData());
             break;
-        case Encoding::Latin1:
-            buf = QString::fromLatin1(p, n);
+        }
+        case Encoding::Latin1: {
+            buf.resize(n);
+            char16_t* out = reinterpret_cast<char16_t*>(buf.data());
+            for (qsizetype i = 0; i < n; ++i)
+                out[i] = static_cast<unsigned char>(p[i]);
             break;
+        }
         case Encoding::Utf16LE:
         case Encoding::Utf16BE: {
             const bool le = encoding == Encoding::Utf16LE;
@@ -352,7 +361,7 @@ struct TextOutputStream::Impl {
     QByteArray pending;
     char16_t highSurrogate = 0;  // first half of a pair split between two writes
 
-    void Encode(const String& text)
+    void Encode(QStringView text)
     {
         const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
         const char16_t* end = p + text.size();
@@ -434,9 +443,13 @@ struct TextOutputStream::Impl {
     {
         if (!open)
             return;
-        Encode(text);
-        if (pending.size() >= kBlockSize)
-            Flush();
+        // A long text goes out in slices, so the buffer stays one block whatever its size.
+        constexpr qsizetype kSlice = kBlockSize / 4;
+        for (qsizetype at = 0; at < text.size(); at += kSlice) {
+            Encode(QStringView(text).mid(at, kSlice));
+            if (pending.size() >= kBlockSize)
+                Flush();
+        }
     }
 };
 
