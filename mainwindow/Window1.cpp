@@ -73,6 +73,7 @@ void Window1::_CreateControls0()
     phrase->SetBorder(true);
     phrase->SetTextColor(kBlack);
     phrase->SetBackColor(kWhite);
+    phrase->SetLimitText(0);
     phrase->SelChange = [this] { AddField1_SelChange(); };
     phrase->MouseDown = [this](Int32 x, Int32 y) { return AddField1_MouseDown(x, y); };
 

@@ -184,6 +184,21 @@ TEST_F(MainWindowTest, OpensEmptyAndNotReady)
     EXPECT_EQ(W()->Title(), App()->AppTitle);
 }
 
+TEST_F(MainWindowTest, TextControlsTakeNoTabAndHaveNoLengthLimit)
+{
+    W()->OutputArea1()._Widget()->setFocus();
+    QTest::keyClick(W()->OutputArea1()._Widget(), Qt::Key_Tab);
+    QTest::keyClicks(W()->OutputArea1()._Widget(), "x");
+    EXPECT_FALSE(W()->OutputArea1().Text().contains('\t'));
+    W()->AddField1()._Widget()->setFocus();
+    QTest::keyClick(W()->AddField1()._Widget(), Qt::Key_Tab);
+    EXPECT_FALSE(W()->AddField1().Text().contains('\t'));
+
+    const String longPhrase(100000, 'p');
+    W()->AddField1().SetText(longPhrase);
+    EXPECT_EQ(W()->AddField1().Text(), longPhrase);
+}
+
 TEST_F(MainWindowTest, PositionButtonsExcludeEachOther)
 {
     ClickRadio(W()->RadioButton1(0));
