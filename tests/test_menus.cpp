@@ -121,6 +121,7 @@ TEST_F(MenusTest, BothBarsHoldEveryMenuAndItemInOrder)
         QAction* a = Deref(bar->_Lookup(r.item))._Action();
         EXPECT_EQ(a->isSeparator(), QString(r.text) == "-");
         EXPECT_EQ(a->shortcut(), QKeySequence(QString(r.shortcut).replace("Cmd", "Ctrl")));
+        EXPECT_EQ(a->shortcut().isEmpty(), QString(r.shortcut).isEmpty());
         if (!a->isSeparator())
             EXPECT_EQ(a->text(), r.text);
     }
