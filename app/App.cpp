@@ -7,6 +7,15 @@ class App* App()
     return static_cast<class App*>(_RuntimeApp());
 }
 
+// A fresh account may not have the data home itself yet (~/.local/share).
+static void CreateWithParents(const FolderItemPtr& folder)
+{
+    if (!folder || folder->Exists())
+        return;
+    CreateWithParents(folder->Parent());
+    folder->CreateAsFolder();
+}
+
 void App::Event_Close() { Quit(0); }
 
 void App::Event_Open()
@@ -20,7 +29,7 @@ void App::Event_Open()
             dFdr2 = dFdr->Child("Preferences.txt");
         } else {
             // An empty preferences file is made only together with a new data folder.
-            dFdr->CreateAsFolder();
+            CreateWithParents(dFdr);
             dFdr2 = dFdr->Child("Preferences.txt");
             if (dFdr2) {
                 if (Ref<TextOutputStream> out = dFdr2->CreateTextFile())

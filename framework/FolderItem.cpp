@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -89,23 +88,14 @@ void FolderItem::Launch(bool activate)
 
 namespace SpecialFolder {
 
-// A fresh account often has no ~/.local/share yet; the data home is made (private to
-// the user) so that the program's folder can be created in it on the first start.
-static FolderItemPtr EnsuredDataHome(const String& path)
-{
-    if (!QFileInfo::exists(path) && QDir().mkpath(path))
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return std::make_shared<FolderItem>(path);
-}
-
 FolderItemPtr ApplicationData()
 {
     const String dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome))
-        return EnsuredDataHome(dataHome);
+        return std::make_shared<FolderItem>(dataHome);
     const String home = qEnvironmentVariable("HOME");
     if (!home.isEmpty() && QDir::isAbsolutePath(home))
-        return EnsuredDataHome(home + QStringLiteral("/.local/share"));
+        return std::make_shared<FolderItem>(home + QStringLiteral("/.local/share"));
     return nullptr;
 }
 
