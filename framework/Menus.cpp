@@ -23,7 +23,8 @@ QAction* MenuItem::_Action() const
         self->action_ = std::make_unique<QAction>();
         QAction* a = self->action_.get();
         a->setObjectName(name_);
-        a->setText(text_);
+        // A separator's "-" would show as a section title in some styles.
+        a->setText(IsSeparator() ? QString() : text_);
         a->setSeparator(IsSeparator());
         a->setEnabled(enabled_);
         a->setVisible(visible_);
@@ -69,7 +70,7 @@ void MenuItem::SetText(const String& t)
 {
     text_ = t;
     if (action_) {
-        action_->setText(t);
+        action_->setText(IsSeparator() ? QString() : t);
         action_->setSeparator(IsSeparator());
     }
     if (menu_)
