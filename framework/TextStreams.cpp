@@ -518,6 +518,10 @@ bool TextOutputStream::Close()
         d->fd = -1;
         return !d->failed;
     }
+    // QSaveFile keeps small writes in a buffer, and commit() misses a failure to write
+    // that buffer out: it would rename a cut-off file over the old one.
+    if (!d->failed && !d->save.flush())
+        d->failed = true;
     if (d->failed) {
         d->save.cancelWriting();
         d->save.commit();
