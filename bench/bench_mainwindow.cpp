@@ -54,19 +54,27 @@ public:
         return false;
     }
     // Paints in [from, to] and the longest stretch without one, the ends included.
-    void summary(qint64 from, qint64 to, int& count, qint64& maxGap) const
+    // gapEnd: where the longest stretch ended, in ms from the start.
+    void summary(qint64 from, qint64 to, int& count, qint64& maxGap, qint64& gapEnd) const
     {
         count = 0;
         maxGap = 0;
+        gapEnd = 0;
         qint64 last = from;
+        auto stretch = [&](qint64 t) {
+            if (t - last > maxGap) {
+                maxGap = t - last;
+                gapEnd = t - from;
+            }
+        };
         for (qint64 t : paints) {
             if (t < from || t > to)
                 continue;
             ++count;
-            maxGap = qMax(maxGap, t - last);
+            stretch(t);
             last = t;
         }
-        maxGap = qMax(maxGap, to - last);
+        stretch(to);
     }
 };
 
@@ -180,18 +188,20 @@ int main(int argc, char** argv)
 
     const bool problems = !TestSupport::Rec().messages.isEmpty();
     int dropPaints = 0, actionPaints = 0;
-    qint64 dropGap = 0, actionGap = 0;
-    counter.summary(drop.from, drop.to, dropPaints, dropGap);
-    counter.summary(action.from, action.to, actionPaints, actionGap);
+    qint64 dropGap = 0, actionGap = 0, dropGapEnd = 0, actionGapEnd = 0;
+    counter.summary(drop.from, drop.to, dropPaints, dropGap, dropGapEnd);
+    counter.summary(action.from, action.to, actionPaints, actionGap, actionGapEnd);
     const double total = drop.ms() + action.ms() + exportStage.ms();
     const double fileMiB = QFileInfo(input).size() / 1048576.0;
 
     std::printf("RESULT rows=%d mode=%s drop_ms=%.0f action_ms=%.0f export_ms=%.0f total_ms=%.0f"
                 " timer2_ms=%.1f idle_mib=%.1f peak_mib=%.1f file_mib=%.1f"
-                " drop_paints=%d drop_gap_ms=%lld action_paints=%d action_gap_ms=%lld messages=%d\n",
+                " drop_paints=%d drop_gap_ms=%lld action_paints=%d action_gap_ms=%lld"
+                " drop_gap_end_ms=%lld action_gap_end_ms=%lld messages=%d\n",
                 rows, mode.constData(), drop.ms(), action.ms(), exportStage.ms(), total, timerMs,
                 idleKiB / 1024.0, peakKiB / 1024.0, fileMiB, dropPaints, qint64(dropGap), actionPaints,
-                qint64(actionGap), int(TestSupport::Rec().messages.size()));
+                qint64(actionGap), qint64(dropGapEnd), qint64(actionGapEnd),
+                int(TestSupport::Rec().messages.size()));
     if (problems)
         for (const QString& m : TestSupport::Rec().messages)
             std::fprintf(stderr, "message: %s\n", qPrintable(m));

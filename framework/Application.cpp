@@ -132,38 +132,54 @@ void Quit(Int32 code)
 bool _QuitRequested() { return g_quitRequested; }
 Int32 _QuitCode() { return g_quitCode; }
 
+namespace {
+bool g_inLoop = false;
+bool g_busyShown = false;
+bool g_yielding = false;  // inside the loop's own processEvents
+
+// Posted when a loop starts; fires once control is back in the event loop. Inside the
+// loop's own processEvents it is not over yet: look again at the next chance.
+void endOfLoopCheck()
+{
+    QTimer::singleShot(0, [] {
+        if (g_yielding) {
+            endOfLoopCheck();
+            return;
+        }
+        g_inLoop = false;
+        if (g_busyShown) {
+            QApplication::restoreOverrideCursor();
+            g_busyShown = false;
+        }
+    });
+}
+}
+
 void BackgroundTask()
 {
     static QElapsedTimer sincePaint;
     static QElapsedTimer loopStart;
-    static bool busyShown = false;
-    static bool inLoop = false;
     static unsigned calls = 0;
     // Reading a clock a million times is cheap, but not free: look every 64 passes.
     if ((++calls & 63) != 0)
         return;
-    if (!inLoop) {
-        inLoop = true;
+    if (!g_inLoop) {
+        g_inLoop = true;
         loopStart.start();
         sincePaint.start();
-        // The loop is over when control returns to the event loop.
-        QTimer::singleShot(0, [] {
-            inLoop = false;
-            if (busyShown) {
-                QApplication::restoreOverrideCursor();
-                busyShown = false;
-            }
-        });
+        endOfLoopCheck();
         return;
     }
     if (sincePaint.elapsed() < 50)
         return;
-    if (!busyShown && loopStart.elapsed() > 300) {
+    if (!g_busyShown && loopStart.elapsed() > 300) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        busyShown = true;
+        g_busyShown = true;
     }
     // Timers and paints, but no clicks or keys: the loop's handler must not be re-entered.
+    g_yielding = true;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    g_yielding = false;
     sincePaint.restart();
 }
 

@@ -113,7 +113,7 @@ public:
 };
 }
 
-constexpr qint64 kFlushEvery = 200;  // ms
+constexpr qint64 kFlushEvery = 80;  // ms, under the pause a user notices
 
 struct Listbox::Impl {
     QListView* view = nullptr;
