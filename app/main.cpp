@@ -1,7 +1,9 @@
 // The program's entry: hands control to the framework with the start-up routine.
+#include "Application.h"
 #include "Startup.h"
 
 int main(int argc, char** argv)
 {
+    _TuneProcess(argv);
     return _Main(argc, argv);
 }

@@ -3,6 +3,7 @@
 // memory. bench/run starts it once per file and mode, so the peak is that run's own.
 //
 //   bench_mainwindow FILE begin|end|delete PHRASE EXPORT_PATH
+#include "Application.h"
 #include "TestSupport.h"
 
 #include "Controls.h"
@@ -88,6 +89,7 @@ struct Stage {
 
 int main(int argc, char** argv)
 {
+    _TuneProcess(argv);  // the program's own start-up does the same
     if (argc < 5) {
         std::fprintf(stderr, "usage: %s FILE begin|end|delete PHRASE EXPORT_PATH\n", argv[0]);
         return 2;

@@ -16,6 +16,8 @@ String Trim(const String& s)
     return s.trimmed();
 }
 
+String Trim(String&& s) { return std::move(s).trimmed(); }
+
 namespace {
 
 bool IsAsciiDigit(QChar c)

@@ -10,6 +10,8 @@ String EndOfLine();
 // Removes leading and trailing white space: blanks, tabs, line-ending characters and
 // the other Unicode white space characters.
 String Trim(const String& s);
+// The same, trimming in place when the text is not shared.
+String Trim(String&& s);
 
 // The numeric value of the number at the start of the text (after leading white space):
 // optional sign, digits, optional decimal point and digits, optional exponent.

@@ -170,6 +170,22 @@ void Window::_Register(std::unique_ptr<::Control> c, const String& name, Int32 i
     return nullptr;
 }
 
+::Control* Window::_FindLiteral(const char* name, Int32 index) const
+{
+    for (const LiteralHit& h : literalHits_)
+        if (h.name == name && h.index == index && h.control->Name() == QLatin1StringView(name))
+            return h.control;
+    ::Control* c = nullptr;
+    for (const auto& each : controls_)
+        if (each->Index() == index && each->Name() == QLatin1StringView(name)) {
+            c = each.get();
+            break;
+        }
+    if (c)
+        literalHits_.push_back({name, index, c});
+    return c;
+}
+
 QList<::Control*> Window::_Controls() const
 {
     QList<::Control*> out;

@@ -98,7 +98,19 @@ public:
             _NoSuchControl(name, index, typeid(T).name());
         return *t;
     }
+    // The same for a name given as a literal: handlers look controls up on every pass of
+    // long loops, so the answer is remembered by the literal's address.
+    template <class T>
+    T& ControlNamed(const char* name, Int32 index = -1) const
+    {
+        ::Control* c = _FindLiteral(name, index);
+        auto* t = dynamic_cast<T*>(c);
+        if (!t)
+            _NoSuchControl(QString::fromLatin1(name), index, typeid(T).name());
+        return *t;
+    }
     ::Control* _Find(const String& name, Int32 index = -1) const;
+    ::Control* _FindLiteral(const char* name, Int32 index) const;
     QList<::Control*> _Controls() const;
 
     // Menu handlers of this window, by item name. A handler returns whether it handled
@@ -131,6 +143,12 @@ private:
     Ref<::MenuBar> menuBar_;
     std::vector<std::unique_ptr<::Control>> controls_;
     QMap<String, std::function<bool()>> menuHandlers_;
+    struct LiteralHit {
+        const char* name;
+        Int32 index;
+        ::Control* control;
+    };
+    mutable std::vector<LiteralHit> literalHits_;
     Int32 minW_ = 0, minH_ = 0, maxW_ = 32000, maxH_ = 32000;
     Int32 designW_ = 0, designH_ = 0;
     bool visibleAtCreation_ = true;
