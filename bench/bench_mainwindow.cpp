@@ -192,6 +192,12 @@ int main(int argc, char** argv)
     int dropPaints = 0, actionPaints = 0;
     qint64 dropGap = 0, actionGap = 0, dropGapEnd = 0, actionGapEnd = 0;
     counter.summary(drop.from, drop.to, dropPaints, dropGap, dropGapEnd);
+    if (qEnvironmentVariableIsSet("BENCH_PAINTS")) {
+        for (qint64 t : counter.paints)
+            if (t >= drop.from && t <= action.to)
+                std::fprintf(stderr, "%s %lld\n", t <= drop.to ? "drop" : "action",
+                             t - (t <= drop.to ? drop.from : action.from));
+    }
     counter.summary(action.from, action.to, actionPaints, actionGap, actionGapEnd);
     const double total = drop.ms() + action.ms() + exportStage.ms();
     const double fileMiB = QFileInfo(input).size() / 1048576.0;

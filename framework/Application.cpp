@@ -204,10 +204,14 @@ void BackgroundTask()
         g_busyShown = true;
     }
     // Timers and paints, but no clicks or keys: the loop's handler must not be re-entered.
+    // Measured from the start of the last yield, so the window repaints every 50 ms however
+    // long a yield takes.
+    sincePaint.restart();
     g_yielding = true;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Updates the pass above asked for are painted now, not a pass later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     g_yielding = false;
-    sincePaint.restart();
 }
 
 namespace {
