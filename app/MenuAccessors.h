@@ -27,4 +27,16 @@ public:
     }
     TARLOWEN_MENU_ITEMS(TARLOWEN_ACCESSOR)
 #undef TARLOWEN_ACCESSOR
+
+    // What every window does on menu enabling: no document commands, and the two
+    // context menus never show in the bar.
+    void _DisableDocumentItemsAndHideContextMenus() const
+    {
+        FileNew()->SetEnabled(false);
+        FileClose()->SetEnabled(false);
+        FileSave()->SetEnabled(false);
+        FileSaveAs()->SetEnabled(false);
+        ListDown1Menu()->SetVisible(false);
+        ListDown2Menu()->SetVisible(false);
+    }
 };

@@ -128,10 +128,5 @@ void AboutWindow::Event_Open()
 void AboutWindow::Event_EnableMenuItems()
 {
     HelpMenu()->SetEnabled(false);
-    FileNew()->SetEnabled(false);
-    FileClose()->SetEnabled(false);
-    FileSave()->SetEnabled(false);
-    FileSaveAs()->SetEnabled(false);
-    ListDown1Menu()->SetVisible(false);
-    ListDown2Menu()->SetVisible(false);
+    _DisableDocumentItemsAndHideContextMenus();
 }

@@ -207,10 +207,5 @@ bool WindowP::RecordSettings()
 void WindowP::Event_EnableMenuItems()
 {
     HelpMenu()->SetEnabled(false);
-    FileNew()->SetEnabled(false);
-    FileClose()->SetEnabled(false);
-    FileSave()->SetEnabled(false);
-    FileSaveAs()->SetEnabled(false);
-    ListDown1Menu()->SetVisible(false);
-    ListDown2Menu()->SetVisible(false);
+    _DisableDocumentItemsAndHideContextMenus();
 }

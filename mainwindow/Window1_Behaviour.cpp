@@ -115,12 +115,7 @@ void Window1::Event_EnableMenuItems()
 {
     HelpCheckUpdate()->SetEnabled(false);
     HelpDownload()->SetEnabled(false);
-    FileNew()->SetEnabled(false);
-    FileClose()->SetEnabled(false);
-    FileSave()->SetEnabled(false);
-    FileSaveAs()->SetEnabled(false);
-    ListDown1Menu()->SetVisible(false);
-    ListDown2Menu()->SetVisible(false);
+    _DisableDocumentItemsAndHideContextMenus();
     const bool loaded = MyList != nullptr;
     ListDown1Menu()->SetEnabled(loaded);
     ListDown2Menu()->SetEnabled(loaded);

@@ -59,6 +59,26 @@ bool DropFiles(RectControl& c, const QStringList& paths);
 bool WaitFor(const std::function<bool()>& cond, int ms = 5000);
 void ProcessEvents(int ms = 0);
 
+// Restores an environment variable when it goes out of scope.
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
+    ~EnvGuard()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
 // Writes bytes to a file, creating folders as needed.
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);

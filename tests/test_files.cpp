@@ -53,23 +53,6 @@ QByteArray Utf16(const QString& text, bool littleEndian)
     return out;
 }
 
-class EnvGuard {
-public:
-    explicit EnvGuard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
-    ~EnvGuard()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
 } // namespace
 
 // ---- FolderItem -------------------------------------------------------------------------
@@ -119,7 +102,7 @@ TEST(FolderItem, LaunchGoesThroughTheSeam)
 
 TEST(FolderItem, ApplicationDataFollowsXdgThenHome)
 {
-    EnvGuard dataHome("XDG_DATA_HOME"), home("HOME");
+    TestSupport::EnvGuard dataHome("XDG_DATA_HOME"), home("HOME");
     qputenv("XDG_DATA_HOME", "/data/home");
     qputenv("HOME", "/home/u");
     EXPECT_EQ(Deref(SpecialFolder::ApplicationData()).AbsolutePath(), "/data/home");
