@@ -94,11 +94,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s FILE begin|end|delete PHRASE EXPORT_PATH\n", argv[0]);
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    TestSupport::PrepareHeadless(home);
     QApplication qapp(argc, argv);
     const QString input = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const QByteArray mode = argv[2];

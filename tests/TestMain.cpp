@@ -8,11 +8,8 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    TestSupport::PrepareHeadless(home);
     QApplication qapp(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     TestSupport::InstallRecorders();

@@ -51,6 +51,14 @@ void InstallRecorders()
     };
 }
 
+void PrepareHeadless(const QTemporaryDir& home)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+}
+
 void StartProgram()
 {
     int argc = 1;

@@ -28,6 +28,10 @@ Recorder& Rec();
 void InstallRecorders();  // replaces every seam with the recorder
 void ResetRecorder();
 
+// Before the QApplication exists: offscreen unless a platform is chosen, and the data
+// home and runtime folder in home, so nothing of the user's is touched.
+void PrepareHeadless(const QTemporaryDir& home);
+
 // Starts the program in this process as the real start-up does (file types, App, menu
 // bars, main window) and raises the Open events; StopProgram releases all of it.
 void StartProgram();
