@@ -57,6 +57,9 @@ void PrepareHeadless(const QTemporaryDir& home)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+    // A start-up update check in a test must not leave the machine: nothing listens there.
+    if (qEnvironmentVariableIsEmpty("TARLOWEN_VERSION_CHECK_URL"))
+        qputenv("TARLOWEN_VERSION_CHECK_URL", kUnreachableVersionUrl);
 }
 
 void StartProgram()

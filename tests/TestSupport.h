@@ -28,6 +28,9 @@ Recorder& Rec();
 void InstallRecorders();  // replaces every seam with the recorder
 void ResetRecorder();
 
+// Where the tests' update checks go unless a test serves one: nothing listens there.
+inline constexpr const char* kUnreachableVersionUrl = "http://127.0.0.1:9/version.txt";
+
 // Before the QApplication exists: offscreen unless a platform is chosen, and the data
 // home and runtime folder in home, so nothing of the user's is touched.
 void PrepareHeadless(const QTemporaryDir& home);

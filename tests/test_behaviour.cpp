@@ -455,7 +455,7 @@ TEST_F(BehaviourTest, HelpCommands)
     EXPECT_EQ(Rec().urls.last(), DownloadsUrl());
     qputenv("TARLOWEN_VERSION_CHECK_URL", "http://127.0.0.1:1/version");
     EXPECT_FALSE(w->_HelpCheckUpdate_Action());
-    qunsetenv("TARLOWEN_VERSION_CHECK_URL");
+    qputenv("TARLOWEN_VERSION_CHECK_URL", TestSupport::kUnreachableVersionUrl);
     EXPECT_EQ(HTTPSocket::_RequestCount(), requests + 1);
     EXPECT_TRUE(WaitFor([] { return !Rec().messages.isEmpty(); }));  // the failure, reported later
 
@@ -566,7 +566,7 @@ protected:
     void TearDown() override
     {
         ProgramTest::TearDown();
-        qunsetenv("TARLOWEN_VERSION_CHECK_URL");
+        qputenv("TARLOWEN_VERSION_CHECK_URL", TestSupport::kUnreachableVersionUrl);
     }
     QTcpServer server_;
     int connections_ = 0;

@@ -126,7 +126,9 @@ TEST_F(Preferences, ReadingPlacesBothWindowsAndFillsTheFields)
         EXPECT_EQ(p->ExField2().Text(), f2);
         EXPECT_EQ(p->CheckBox1().Value(), c.ticked);
         EXPECT_FALSE(p->Visible());
-        EXPECT_TRUE(Rec().messages.isEmpty());
+        // A third line of 1 starts the update check, whose answer may show a message of its own.
+        EXPECT_FALSE(Rec().messages.contains("Could not save the preferences."));
+        EXPECT_EQ(Rec().beeps, 0);
         StopProgram();
         started_ = false;
     }
@@ -363,6 +365,7 @@ TEST_F(Preferences, CloseSavesThreeLinesThenStartsTheHelperAndQuits)
     const QString helper = ResourcesFolder()->Child("Relaunch.app")->AbsolutePath();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ResetRecorder();
         QDir(DataFolder()).removeRecursively();
         StartWith(c.before);
         class WindowP* p = ShowPrefs();
@@ -391,7 +394,9 @@ TEST_F(Preferences, CloseSavesThreeLinesThenStartsTheHelperAndQuits)
         EXPECT_FALSE(quitAtLaunch);
         EXPECT_TRUE(_QuitRequested());
         EXPECT_EQ(_QuitCode(), 0);
-        EXPECT_TRUE(Rec().messages.isEmpty());
+        // A third line of 1 starts the update check, whose answer may show a message of its own.
+        EXPECT_FALSE(Rec().messages.contains("Could not save the preferences."));
+        EXPECT_EQ(Rec().beeps, 0);
         StopProgram();
         started_ = false;
     }

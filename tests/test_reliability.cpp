@@ -500,7 +500,7 @@ protected:
     void TearDown() override
     {
         Reliability::TearDown();
-        qunsetenv("TARLOWEN_VERSION_CHECK_URL");
+        qputenv("TARLOWEN_VERSION_CHECK_URL", TestSupport::kUnreachableVersionUrl);
         qunsetenv("TARLOWEN_LONG_VERSION");
     }
 };

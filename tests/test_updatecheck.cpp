@@ -282,7 +282,7 @@ protected:
     void TearDown() override
     {
         ProgramTest::TearDown();
-        qunsetenv("TARLOWEN_VERSION_CHECK_URL");
+        qputenv("TARLOWEN_VERSION_CHECK_URL", TestSupport::kUnreachableVersionUrl);
         qunsetenv("TARLOWEN_LONG_VERSION");
     }
     // Runs Help > Check Update's handler with that running version against url and
