@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     PaintCounter counter;
     qapp.installEventFilter(&counter);
     auto now = [&counter] { return counter.clock.elapsed(); };
-    QListView* listView = w->Listbox1()._View();
+    QAbstractItemView* listView = w->Listbox1()._View();
     QWidget* editor = w->OutputArea1()._Editor();
     auto showNow = [](QWidget* widget) {
         if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))

@@ -191,14 +191,13 @@ void BackgroundTask()
     if ((++calls & 63) != 0)
         return;
     if (!g_inLoop) {
+        // A long loop has begun: show at once what it changed so far, then every 50 ms.
         g_inLoop = true;
         loopStart.start();
-        sincePaint.start();
         endOfLoopCheck();
+    } else if (sincePaint.elapsed() < 50) {
         return;
     }
-    if (sincePaint.elapsed() < 50)
-        return;
     if (!g_busyShown && loopStart.elapsed() > 300) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         g_busyShown = true;

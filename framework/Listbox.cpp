@@ -3,7 +3,8 @@
 #include <QAbstractListModel>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
-#include <QListView>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTimer>
 #include <cstring>
 #include <memory>
@@ -113,20 +114,27 @@ public:
 };
 }
 
-constexpr qint64 kFlushEvery = 80;  // ms, under the pause a user notices
 
 struct Listbox::Impl {
-    QListView* view = nullptr;
+    QTableView* view = nullptr;
     RowModel model;
     bool flushPending = false;
-    QElapsedTimer sinceFlush;
 };
 
 Listbox::Listbox() : d(std::make_unique<Impl>())
 {
-    d->view = new QListView;
-    d->view->setUniformItemSizes(true);
+    // A one-column table: rows of a fixed height are placed by arithmetic, so adding rows
+    // to a long list costs nothing per row already there.
+    d->view = new QTableView;
     d->view->setModel(&d->model);
+    d->view->horizontalHeader()->hide();
+    d->view->horizontalHeader()->setStretchLastSection(true);
+    d->view->verticalHeader()->hide();
+    d->view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    d->view->verticalHeader()->setDefaultSectionSize(d->view->fontMetrics().height() + 2);
+    d->view->setShowGrid(false);
+    d->view->setWordWrap(false);
+    d->view->setSelectionBehavior(QAbstractItemView::SelectRows);
     d->view->setSelectionMode(QAbstractItemView::SingleSelection);
     d->view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     d->view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -146,26 +154,27 @@ Listbox::~Listbox()
         d->view->setModel(nullptr);
 }
 
-QListView* Listbox::_View() const { return d->view; }
+QAbstractItemView* Listbox::_View() const { return d->view; }
 QList<QWidget*> Listbox::_MouseTargets() const { return {d->view, d->view->viewport()}; }
 
 void Listbox::AddRow(const String& text)
 {
     d->model.rows.push(text);
     if (!d->flushPending) {
+        // The view learns of new rows once per pass of the event loop: in a long load,
+        // each time the loop yields.
         d->flushPending = true;
-        // Every batch makes the view lay out all its rows again: a few batches a second
-        // keep a long load moving on screen without laying out a million rows twenty times.
-        const bool small = d->model.rows.size() < 50000;
-        const qint64 since = small || !d->sinceFlush.isValid() ? kFlushEvery : d->sinceFlush.elapsed();
-        QTimer::singleShot(int(qMax<qint64>(0, kFlushEvery - since)), d->view, [this] { _Flush(); });
+        QTimer::singleShot(0, d->view, [this] { _Flush(); });
     }
 }
 
 void Listbox::_Flush()
 {
     d->flushPending = false;
-    d->sinceFlush.start();
+    // Rows are as high as the control's font asks, whenever that was set.
+    const int rowHeight = d->view->fontMetrics().height() + 4;
+    if (d->view->verticalHeader()->defaultSectionSize() != rowHeight)
+        d->view->verticalHeader()->setDefaultSectionSize(rowHeight);
     const int before = d->model.published;
     d->model.publish();
     if (d->model.published != before && Change)

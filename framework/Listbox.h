@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-class QListView;
+class QAbstractItemView;
 
 class Listbox : public RectControl {
 public:
@@ -25,7 +25,7 @@ public:
     // The rows changed (added, removed) or the selection changed.
     std::function<void()> Change;
 
-    QListView* _View() const;
+    QAbstractItemView* _View() const;
     // Hands rows added since the last flush to the view now.
     void _Flush();
 
