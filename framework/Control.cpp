@@ -238,13 +238,21 @@ void RectControl::SetHelpTag(const String& tip)
         widget_->setToolTip(tip);
 }
 
+namespace {
+template <class Change>
+void changeFont(QWidget* w, Change change)
+{
+    if (!w)
+        return;
+    QFont f = w->font();
+    change(f);
+    w->setFont(f);
+}
+}
+
 void RectControl::SetTextFont(const String& family)
 {
-    if (!widget_)
-        return;
-    QFont f = widget_->font();
-    f.setFamily(family == "System" ? QApplication::font().family() : family);
-    widget_->setFont(f);
+    changeFont(widget_, [&](QFont& f) { f.setFamily(family == "System" ? QApplication::font().family() : family); });
 }
 
 // Sizes are the framework's pixel unit, so a control's text fits the box it was designed for
@@ -252,39 +260,24 @@ void RectControl::SetTextFont(const String& family)
 Int32 RectControl::TextSize() const { return widget_ ? widget_->font().pixelSize() : 0; }
 void RectControl::SetTextSize(Int32 size)
 {
-    if (!widget_ || size <= 0)
-        return;
-    QFont f = widget_->font();
-    f.setPixelSize(size);
-    widget_->setFont(f);
+    if (size > 0)
+        changeFont(widget_, [&](QFont& f) { f.setPixelSize(size); });
 }
 
 bool RectControl::Bold() const { return widget_ && widget_->font().bold(); }
 void RectControl::SetBold(bool on)
 {
-    if (!widget_)
-        return;
-    QFont f = widget_->font();
-    f.setBold(on);
-    widget_->setFont(f);
+    changeFont(widget_, [&](QFont& f) { f.setBold(on); });
 }
 bool RectControl::Italic() const { return widget_ && widget_->font().italic(); }
 void RectControl::SetItalic(bool on)
 {
-    if (!widget_)
-        return;
-    QFont f = widget_->font();
-    f.setItalic(on);
-    widget_->setFont(f);
+    changeFont(widget_, [&](QFont& f) { f.setItalic(on); });
 }
 bool RectControl::Underline() const { return widget_ && widget_->font().underline(); }
 void RectControl::SetUnderline(bool on)
 {
-    if (!widget_)
-        return;
-    QFont f = widget_->font();
-    f.setUnderline(on);
-    widget_->setFont(f);
+    changeFont(widget_, [&](QFont& f) { f.setUnderline(on); });
 }
 
 void RectControl::SetTabStop(bool on)
