@@ -108,8 +108,6 @@ public:
     std::function<void()> MouseExit;
 
     QWidget* _Widget() const { return widget_; }
-    // Where the window's content-area rectangle of this control lies inside its Qt parent.
-    QRect _DesignRect() const { return QRect(left_, top_, width_, height_); }
     virtual void _ApplyGeometry();
     // The window was resized by (dw, dh) from its design size.
     void _FollowLocks(int dw, int dh);

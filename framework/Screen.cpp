@@ -20,4 +20,3 @@ Int32 ScreenInfo::AvailableWidth() const { return available(index_).width(); }
 Int32 ScreenInfo::AvailableHeight() const { return available(index_).height(); }
 
 ScreenInfo Screen(Int32 index) { return ScreenInfo(index); }
-Int32 ScreenCount() { return Int32(QGuiApplication::screens().size()); }

@@ -17,4 +17,3 @@ private:
 };
 
 ScreenInfo Screen(Int32 index);
-Int32 ScreenCount();

@@ -116,7 +116,6 @@ public:
     // Menu handlers of this window, by item name. A handler returns whether it handled
     // the command.
     void _AddMenuHandler(const String& itemName, std::function<bool()> handler);
-    bool _HasMenuHandler(const String& itemName) const { return menuHandlers_.contains(itemName); }
     bool _HandleMenu(const String& itemName);
 
     // Framework internals.
@@ -129,8 +128,6 @@ public:
     void _Resized(bool live);
     void _CloseRequested();  // from the close box
     void _AttachToolbar(Toolbar* tb);
-    Int32 _DesignWidth() const { return designW_; }
-    Int32 _DesignHeight() const { return designH_; }
 
 private:
     void _Register(std::unique_ptr<::Control> c, const String& name, Int32 index, RectControl* parent, Int32 page);
