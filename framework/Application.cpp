@@ -262,32 +262,29 @@ bool canEdit(EditCommand c)
     return false;
 }
 
+// The line field and the text area answer the same commands but for Clear.
+template <class Editor, class Clear>
+void applyEdit(Editor* e, EditCommand c, Clear clear)
+{
+    switch (c) {
+    case EditCommand::Undo: e->undo(); break;
+    case EditCommand::Redo: e->redo(); break;
+    case EditCommand::Cut: e->cut(); break;
+    case EditCommand::Copy: e->copy(); break;
+    case EditCommand::Paste: e->paste(); break;
+    case EditCommand::Clear: clear(); break;
+    case EditCommand::SelectAll: e->selectAll(); break;
+    case EditCommand::None: break;
+    }
+}
+
 void doEdit(EditCommand c)
 {
     QWidget* focus = QApplication::focusWidget();
-    if (auto* e = qobject_cast<QLineEdit*>(focus)) {
-        switch (c) {
-        case EditCommand::Undo: e->undo(); break;
-        case EditCommand::Redo: e->redo(); break;
-        case EditCommand::Cut: e->cut(); break;
-        case EditCommand::Copy: e->copy(); break;
-        case EditCommand::Paste: e->paste(); break;
-        case EditCommand::Clear: e->del(); break;
-        case EditCommand::SelectAll: e->selectAll(); break;
-        case EditCommand::None: break;
-        }
-    } else if (auto* t = qobject_cast<PlainTextView*>(focus)) {
-        switch (c) {
-        case EditCommand::Undo: t->undo(); break;
-        case EditCommand::Redo: t->redo(); break;
-        case EditCommand::Cut: t->cut(); break;
-        case EditCommand::Copy: t->copy(); break;
-        case EditCommand::Paste: t->paste(); break;
-        case EditCommand::Clear: t->removeSelectedText(); break;
-        case EditCommand::SelectAll: t->selectAll(); break;
-        case EditCommand::None: break;
-        }
-    }
+    if (auto* e = qobject_cast<QLineEdit*>(focus))
+        applyEdit(e, c, [e] { e->del(); });
+    else if (auto* t = qobject_cast<PlainTextView*>(focus))
+        applyEdit(t, c, [t] { t->removeSelectedText(); });
 }
 
 void enableEditItems(MenuItem* m)
