@@ -4,6 +4,5 @@
 
 int main(int argc, char** argv)
 {
-    _TuneProcess(argv);
     return _Main(argc, argv);
 }

@@ -89,7 +89,6 @@ struct Stage {
 
 int main(int argc, char** argv)
 {
-    _TuneProcess(argv);  // the program's own start-up does the same
     if (argc < 5) {
         std::fprintf(stderr, "usage: %s FILE begin|end|delete PHRASE EXPORT_PATH\n", argv[0]);
         return 2;

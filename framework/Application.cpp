@@ -15,12 +15,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#ifdef __linux__
-#include <unistd.h>
-#endif
 #include <memory>
 
 namespace {
@@ -68,27 +62,6 @@ String Application::LongVersion() const
     if (!over.isNull())
         return QString::fromUtf8(over);
     return QStringLiteral(TARLOWEN_VERSION);
-}
-
-void _TuneProcess(char** argv)
-{
-#ifdef __linux__
-    // Once only, and never against a choice the user made.
-    if (std::getenv("TARLOWEN_TUNED"))
-        return;
-    ::setenv("TARLOWEN_TUNED", "1", 1);
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (tunables && std::strstr(tunables, "glibc.malloc.hugetlb"))
-        return;
-    std::string value = "glibc.malloc.hugetlb=1";
-    if (tunables && *tunables)
-        value = std::string(tunables) + ":" + value;
-    ::setenv("GLIBC_TUNABLES", value.c_str(), 1);
-    ::execv("/proc/self/exe", argv);
-    // Still here: the restart failed, and the program runs as it is.
-#else
-    (void)argv;
-#endif
 }
 
 void _RunFrameworkInitialization(int& argc, char** argv, const std::function<void()>& startup)

@@ -45,11 +45,6 @@ private:
     bool autoQuit_ = false;
 };
 
-// Called first thing in a program's main(): on Linux, restarts the process once with the
-// C library asked to back large blocks with huge pages, which halves the cost of filling
-// memory with a big file. Returns normally when nothing needs doing or the restart fails.
-void _TuneProcess(char** argv);
-
 // Creates the platform's application when none exists yet, then calls startup once.
 void _RunFrameworkInitialization(int& argc, char** argv, const std::function<void()>& startup);
 // Registers the application object; the framework owns it from now on.
