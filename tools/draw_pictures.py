@@ -198,6 +198,76 @@ def save(out, name, ext, pictures):
     mask.save(os.path.join(out, name + "_mask.jpg"), quality=95, subsampling=0)
 
 
+# The application icon for the desktop: the same drawing as Icon_128, at the sizes an
+# icon theme holds, with real transparency instead of a mask, and as SVG.
+APP_ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
+
+class RecordingCanvas(Canvas):
+    """A Canvas that also keeps what is drawn as SVG shapes (fills only, no holes)."""
+
+    def __init__(self, w, h):
+        super().__init__(w, h)
+        self.shapes = []
+
+    @staticmethod
+    def colour(fill):
+        if len(fill) == 4 and fill[3] == 0:
+            raise ValueError("SVG output cannot cut holes")
+        opacity = "" if len(fill) < 4 or fill[3] == 255 else ' fill-opacity="%.3f"' % (fill[3] / 255)
+        return 'fill="#%02x%02x%02x"%s' % (fill[0], fill[1], fill[2], opacity)
+
+    def rect(self, x0, y0, x1, y1, fill, r=0):
+        super().rect(x0, y0, x1, y1, fill, r)
+        self.shapes.append('<rect x="%g" y="%g" width="%g" height="%g" rx="%g" %s/>'
+                           % (x0, y0, x1 - x0, y1 - y0, r, self.colour(fill)))
+
+    def circle(self, cx, cy, r, fill):
+        super().circle(cx, cy, r, fill)
+        self.shapes.append('<circle cx="%g" cy="%g" r="%g" %s/>' % (cx, cy, r, self.colour(fill)))
+
+    def poly(self, points, fill):
+        super().poly(points, fill)
+        self.shapes.append('<polygon points="%s" %s/>'
+                           % (" ".join("%g,%g" % p for p in points), self.colour(fill)))
+
+    def ring(self, *args, **kwargs):
+        raise NotImplementedError("no SVG form")
+
+    def line(self, *args, **kwargs):
+        raise NotImplementedError("no SVG form")
+
+    def svg(self):
+        return ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n%s\n</svg>\n'
+                % (self.w, self.h, self.w, self.h, "\n".join(self.shapes)))
+
+
+def draw_recorded(draw):
+    """Runs a picture's drawing on a RecordingCanvas and returns that canvas."""
+    global Canvas
+    plain, made = Canvas, []
+
+    def make(w, h):
+        made.append(RecordingCanvas(w, h))
+        return made[-1]
+
+    Canvas = make
+    try:
+        draw()
+    finally:
+        Canvas = plain
+    return made[-1]
+
+
+def save_app_icon_set(out, name):
+    """Writes name_<size>.png for every size (RGBA, from the supersampled drawing) and name.svg."""
+    cv = draw_recorded(app_icon)
+    for size in APP_ICON_SIZES:
+        cv.im.resize((size, size), Image.LANCZOS).save(os.path.join(out, "%s_%d.png" % (name, size)), optimize=True)
+    with open(os.path.join(out, name + ".svg"), "w") as f:
+        f.write(cv.svg())
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "Resources")
@@ -210,6 +280,9 @@ def main():
     save(out, "DropboxFile100", "png", dropbox())
     save(out, "Arrow", "png", arrow())
     save(out, "Icon_128", "tif", app_icon())
+
+    # The desktop's icon set: icon themes and the windows' own icon.
+    save_app_icon_set(out, "AppIcon")
 
 
 if __name__ == "__main__":
