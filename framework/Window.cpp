@@ -5,9 +5,11 @@
 #include "Toolbar.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 
@@ -100,7 +102,21 @@ Window::Window()
     content_->setObjectName("content");
     widget_->setCentralWidget(content_);
     widget_->setAttribute(Qt::WA_DeleteOnClose, false);
+    _PlaceOnMainScreen();
     windowList().append(this);
+}
+
+// A window not yet shown stands at 0, 0, which lies outside the usable area of a
+// desktop with a top bar or a left dock. Code that reads a new window's position
+// (to centre it, say) must see it on screen: start at the area's top-left corner.
+void Window::_PlaceOnMainScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    if (!area.contains(widget_->pos()))
+        widget_->move(area.topLeft());
 }
 
 Window::~Window()

@@ -133,6 +133,7 @@ private:
     void _Register(std::unique_ptr<::Control> c, const String& name, Int32 index, RectControl* parent, Int32 page);
     [[noreturn]] void _NoSuchControl(const String& name, Int32 index, const char* kind) const;
     void _ApplyFlags();
+    void _PlaceOnMainScreen();
     void _ApplyContentSize(Int32 w, Int32 h);
 
     WindowWidget* widget_ = nullptr;

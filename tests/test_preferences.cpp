@@ -16,8 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTabBar>
@@ -467,44 +465,6 @@ TEST_F(Preferences, MenusWhileInFront)
     EXPECT_TRUE(p->FileQuit());
     EXPECT_TRUE(p->HelpPrefs());
     EXPECT_FALSE(p->UntitledMenu1());
-}
-
-}
-
-namespace {
-
-// A main window that lies left of or above the main screen's available area when the
-// preferences are read: the default position falls back to 480, 360. The screen has to
-// be set before the application exists, so this runs the test program again on an
-// offscreen screen whose area starts at 100, 100 (a new window stands at 0, 0).
-TEST_F(Preferences, DefaultPositionFallsBackWhenTheMainWindowIsOffTheArea)
-{
-    if (qEnvironmentVariableIsSet("TARLOWEN_TEST_SHIFTED_SCREEN")) {
-        ASSERT_EQ(Screen(0).AvailableLeft(), 100);
-        StartWith("");
-        EXPECT_EQ(WindowP()->ExField1().Text(), "480");
-        EXPECT_EQ(WindowP()->ExField2().Text(), "360");
-        EXPECT_EQ(WindowP()->Left(), 480);
-        EXPECT_EQ(WindowP()->Top(), 360);
-        EXPECT_EQ(Window1()->Left(), 480);
-        EXPECT_EQ(Window1()->Top(), 360);
-        return;
-    }
-    const QString config = work_.path() + "/screen.json";
-    WriteFile(config, R"({"screens": [{"name": "shifted", "x": 100, "y": 100, "width": 1000, "height": 800,
-                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
-    env.insert("TARLOWEN_TEST_SHIFTED_SCREEN", "1");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=Preferences.DefaultPositionFallsBackWhenTheMainWindowIsOffTheArea"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 }
