@@ -116,6 +116,9 @@ int _RuntimeShutdown()
     Runtime::_ReleaseWindows();
     g_app.reset();
     g_running = false;
+    // Left to the exit handlers, ~QApplication runs after Qt's own globals are gone and
+    // crashes: the application made here goes now.
+    g_qapp.reset();
     const int status = g_exitStatus ? g_exitStatus : g_quitCode;
     return status;
 }
