@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := cmake g++ ninja-build libgtest-dev qt6-base-dev qt6-image-formats-plugins \
-            xvfb xauth python3
+            xvfb xauth python3 desktop-file-utils
 # Only the fuzz target needs these: libFuzzer comes with clang's runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 

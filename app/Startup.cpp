@@ -1,12 +1,16 @@
 #include "Startup.h"
 
 #include "App.h"
+#include "Desktop.h"
 #include "FileTypes.h"
 #include "MenuBars.h"
 #include "Window1.h"
 
 #include <exception>
 #include <stdexcept>
+
+// The desktop entry's id and the icon files in Resources, set by the build.
+void _SetDesktopIdentity() { SetDesktopIdentity(TARLOWEN_DESKTOP_ID, "AppIcon"); }
 
 void _InitFileTypes() { FileTypes::_Initialize(); }
 
@@ -27,6 +31,7 @@ void _MakeDefaultView() { Window1(); }
 
 void _Startup()
 {
+    _SetDesktopIdentity();
     _InitFileTypes();
     _NewAppInstance();
     _ApplicationAddMenuHandlers();

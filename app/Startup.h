@@ -3,6 +3,7 @@
 
 int _Main(int argc, char** argv);
 void _Startup();
+void _SetDesktopIdentity();
 void _InitFileTypes();
 void _NewAppInstance();
 void _ApplicationAddMenuHandlers();

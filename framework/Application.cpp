@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Desktop.h"
 #include "Menus.h"
 #include "PlainTextView.h"
 #include "Window.h"
@@ -98,7 +99,10 @@ bool _ProgramRunning() { return g_running; }
 
 int _RuntimeRun()
 {
-    QTimer::singleShot(0, [] { _RuntimeOpen(); });
+    QTimer::singleShot(0, [] {
+        _RuntimeOpen();
+        _SelfCheckIfAsked();
+    });
     if (g_quitRequested)
         return g_quitCode;
     const int code = QApplication::exec();

@@ -108,6 +108,10 @@ FolderItemPtr ExecutableFile()
         path = QCoreApplication::applicationFilePath();
     if (path.isEmpty())
         return nullptr;
+    // Started through a link (PREFIX/bin/tarlowen, say), the program's files still lie
+    // beside the real executable.
+    if (const String real = QFileInfo(path).canonicalFilePath(); !real.isEmpty())
+        path = real;
     return std::make_shared<FolderItem>(path);
 }
 
