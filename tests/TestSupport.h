@@ -6,6 +6,23 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Failure messages show texts as text, not as byte dumps. Found by argument-dependent
+// lookup, so they live beside QString and QList: in the global namespace.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << ::testing::PrintToString(s.toStdString());
+}
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '{';
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        *os << (i ? ", " : "");
+        PrintTo(list.at(i), os);
+    }
+    *os << '}';
+}
 
 class FolderItem;
 class RectControl;

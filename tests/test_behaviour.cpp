@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <memory>
 
 using namespace TestSupport;
 
@@ -542,7 +543,7 @@ TEST_F(BehaviourTest, OpenSetsTheTitleAndToolbarAndRecordsTheGeometry)
     EXPECT_EQ(App()->AppWidth, width);
 }
 
-// The start-up update check against a local server that counts connections.
+// The start-up update check against a local server that counts the requests it gets.
 class StartupCheckTest : public ProgramTest {
 protected:
     void SetUp() override
@@ -551,9 +552,14 @@ protected:
         ASSERT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (QTcpSocket* s = server_.nextPendingConnection()) {
-                ++connections_;
-                QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
-                    s->readAll();
+                auto head = std::make_shared<QByteArray>();
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, head] {
+                    if (head->contains("\r\n\r\n"))
+                        return;  // answered already
+                    *head += s->readAll();
+                    if (!head->contains("\r\n\r\n"))
+                        return;
+                    ++requests_;
                     s->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\n9.9.9");
                     s->disconnectFromHost();
                 });
@@ -569,9 +575,10 @@ protected:
         qputenv("TARLOWEN_VERSION_CHECK_URL", TestSupport::kUnreachableVersionUrl);
     }
     QTcpServer server_;
-    int connections_ = 0;
+    int requests_ = 0;  // complete request heads received
 };
 
+// The third line is read as a number: any text of the number 1 asks, nothing else does.
 TEST_F(StartupCheckTest, OnlyAThirdLineOfOneAsksTheServer)
 {
     const struct {
@@ -579,8 +586,17 @@ TEST_F(StartupCheckTest, OnlyAThirdLineOfOneAsksTheServer)
         const char* file;  // nullptr: no preferences file
         int requests;
     } cases[] = {
-        {"1", "100\n100\n1\n", 1},   {"0", "100\n100\n0\n", 0},      {"empty line", "100\n100\n\n", 0},
-        {"text", "100\n100\nyes\n", 0}, {"no third line", "100\n100\n", 0}, {"no file", nullptr, 0},
+        {"1", "100\n100\n1\n", 1},
+        {"1.0", "100\n100\n1.0\n", 1},
+        {"01", "100\n100\n01\n", 1},
+        {"1e0", "100\n100\n1e0\n", 1},
+        {"0", "100\n100\n0\n", 0},
+        {"2", "100\n100\n2\n", 0},
+        {"1.5", "100\n100\n1.5\n", 0},
+        {"empty line", "100\n100\n\n", 0},
+        {"text", "100\n100\nyes\n", 0},
+        {"no third line", "100\n100\n", 0},
+        {"no file", nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -588,7 +604,7 @@ TEST_F(StartupCheckTest, OnlyAThirdLineOfOneAsksTheServer)
             WriteFile(PrefsFile(), c.file);
         else
             QFile::remove(PrefsFile());
-        connections_ = 0;
+        requests_ = 0;
         ResetRecorder();
         const Int32 before = HTTPSocket::_RequestCount();
         Start();
@@ -597,9 +613,10 @@ TEST_F(StartupCheckTest, OnlyAThirdLineOfOneAsksTheServer)
             EXPECT_TRUE(WaitFor([&] { return !Rec().messages.isEmpty(); }, 2500));  // answered
         else
             ProcessEvents(300);
-        EXPECT_EQ(connections_, c.requests);
-        if (c.requests)
+        EXPECT_EQ(requests_, c.requests);
+        if (c.requests) {
             EXPECT_EQ(Rec().messages, QStringList{"Tarlowen Version 9.9.9 is available."});
+        }
         StopProgram();
         started_ = false;
     }

@@ -126,8 +126,9 @@ TEST_F(MainWindowTest, EveryControlIsBuiltAsDesigned)
             EXPECT_FALSE(rc->Italic());
             EXPECT_FALSE(rc->Underline());
         }
-        if (row.text)
+        if (row.text) {
             EXPECT_EQ(TextOf(c), String(row.text));
+        }
         EXPECT_EQ(rc->HelpTag(), String(row.helpTag));
         EXPECT_EQ(rc->Visible(), row.visible);
         EXPECT_EQ(rc->_Widget()->isVisible(), row.visible);

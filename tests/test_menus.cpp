@@ -122,8 +122,9 @@ TEST_F(MenusTest, BothBarsHoldEveryMenuAndItemInOrder)
         EXPECT_EQ(a->isSeparator(), QString(r.text) == "-");
         EXPECT_EQ(a->shortcut(), QKeySequence(QString(r.shortcut).replace("Cmd", "Ctrl")));
         EXPECT_EQ(a->shortcut().isEmpty(), QString(r.shortcut).isEmpty());
-        if (!a->isSeparator())
+        if (!a->isSeparator()) {
             EXPECT_EQ(a->text(), r.text);
+        }
     }
     EXPECT_EQ(Deref(bar->_Lookup("FileSaveAs"))._Action()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     EXPECT_EQ(Deref(bar->_Lookup("FileQuit"))._Action()->menuRole(), QAction::QuitRole);

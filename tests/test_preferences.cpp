@@ -20,7 +20,6 @@
 #include <QMainWindow>
 #include <QTabBar>
 #include <QTest>
-#include <climits>
 
 using namespace TestSupport;
 
@@ -156,22 +155,35 @@ TEST_F(Preferences, AFileWithoutDataPlacesNothing)
 
 TEST_F(Preferences, GarbageNeverStopsTheStart)
 {
-    QByteArray binary;
-    for (int i = 0; i < 4096; ++i)
-        binary.append(char((i * 73 + 11) & 0xFF));
+    // Every byte but CR and LF, NUL and bytes that are no UTF-8 included, between two
+    // letters so that nothing is trimmed: the file reads as Latin-1, one character a byte.
+    QByteArray garbage = "x";
+    for (int i = 0; i < 256; ++i)
+        if (i != '\r' && i != '\n')
+            garbage += char(i);
+    garbage += "x";
     QByteArray many;
     for (int i = 1; i <= 10000; ++i)
         many += QByteArray::number(i) + "\n";
-    const QByteArray huge = "1e300\n-1e300\n1e300\n";
-
-    for (const QByteArray& content : {binary, many, huge}) {
+    const struct {
+        const char* name;
+        QByteArray content;
+        QString field1, field2;
+    } cases[] = {
+        {"binary", garbage + "\n" + garbage + "\n" + garbage + "\n", QString::fromLatin1(garbage),
+         QString::fromLatin1(garbage)},
+        // 10,000 = 3 * 3333 + 1: the last group is "10000" and two lines past the end.
+        {"10,000 lines", many, "10000", ""},
+        {"huge numbers", "1e300\n-1e300\n1e300\n", "1e300", "-1e300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         QDir(DataFolder()).removeRecursively();
-        StartWith(content);
+        StartWith(c.content);
         ASSERT_TRUE(PrefsWindowExists());
         class WindowP* p = WindowP();
-        // Whatever the file held, the windows follow the texts read.
-        EXPECT_EQ(p->ExField1().Text(), App()->MyText01);
-        EXPECT_EQ(p->ExField2().Text(), App()->MyText02);
+        EXPECT_EQ(p->ExField1().Text(), c.field1);
+        EXPECT_EQ(p->ExField2().Text(), c.field2);
         EXPECT_FALSE(p->CheckBox1().Value());
         StopProgram();
         started_ = false;
@@ -195,10 +207,9 @@ TEST_F(Preferences, TenThousandLinesEndInsideTheLastGroup)
 TEST_F(Preferences, HugeValuesAreClampedToTheInt32Range)
 {
     StartWith("1e300\n-1e300\n1\n");
-    EXPECT_EQ(ToInt32(Val(App()->MyText01)), INT32_MAX);
-    // Far off in the direction asked for, without overflowing the window's geometry.
-    EXPECT_GE(Window1()->Left(), 1000000);
-    EXPECT_LE(Window1()->Top(), -1000000);
+    // Far off in the direction asked for, as far as a window's geometry can go (2^24 - 1).
+    EXPECT_EQ(Window1()->Left(), 16777215);
+    EXPECT_EQ(Window1()->Top(), Shown(-16777215));
     EXPECT_EQ(WindowP()->ExField1().Text(), "1e300");
     EXPECT_EQ(WindowP()->ExField2().Text(), "-1e300");
     EXPECT_TRUE(WindowP()->CheckBox1().Value());
@@ -278,6 +289,8 @@ TEST_F(Preferences, TabsShowOnlyTheirOwnControls)
     }
 }
 
+// Placed from the main window's geometry as it was when the program started, wherever
+// that window has gone since.
 TEST_F(Preferences, OpensOverTheRecordedMainWindow)
 {
     struct {
@@ -287,7 +300,13 @@ TEST_F(Preferences, OpensOverTheRecordedMainWindow)
     for (const auto& c : cases) {
         QDir(DataFolder()).removeRecursively();
         StartWith(c.file);
-        ASSERT_EQ(App()->AppWidth, 620);
+        ASSERT_EQ(Window1()->Width(), 620);
+        Window1()->SetLeft(700);
+        Window1()->SetTop(500);
+        Window1()->SetWidth(800);
+        ProcessEvents();
+        ASSERT_EQ(Window1()->Left(), 700);
+        ASSERT_EQ(Window1()->Width(), 800);
         class WindowP* p = ShowPrefs();
         EXPECT_EQ(p->Left(), c.left);
         EXPECT_EQ(p->Top(), Shown(c.top));  // not kept on the screen

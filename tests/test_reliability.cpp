@@ -362,30 +362,53 @@ TEST_F(Reliability, WritesWithTheDataFolderGoneAndOntoDevices)
 // ---------------------------------------------------------------------------------------
 // The preferences file
 
+// How many lines a reader finds in bytes: LF, CR LF and a lone CR each end one.
+int LinesIn(const QByteArray& b)
+{
+    int lines = 0;
+    for (qsizetype i = 0; i < b.size(); ++i)
+        if (b[i] == '\n' || (b[i] == '\r' && (i + 1 == b.size() || b[i + 1] != '\n')))
+            ++lines;
+    return lines;
+}
+
 TEST_F(Reliability, AnyPreferencesFileStartsTheProgram)
 {
-    QByteArray random;
+    // Random bytes of every kind, CR and LF among them, then empty lines up to the end of
+    // a group of three and a last group the reading must find.
+    QByteArray random = "x";
     QRandomGenerator gen(42);
     for (int i = 0; i < 8192; ++i)
         random += char(gen.bounded(256));
+    random += "\n";
+    random += QByteArray((3 - LinesIn(random) % 3) % 3, '\n');
+    random += "-250\n-40\n1\n";
     QByteArray tenThousand;
     for (int i = 1; i <= 10000; ++i)
         tenThousand += QByteArray::number(-i) + "\n";
+    // The farthest a window can be placed: 2^24 - 1 pixels either way.
+    constexpr Int32 kFar = 16777215;
     struct Case {
         const char* name;
         QByteArray content;
+        QString field1, field2;  // the texts read, trimmed
+        Int32 left, top;          // where the windows are placed
+        bool ticked;
     };
     const Case cases[] = {
-        {"random bytes", random},
-        {"10,000 lines", tenThousand},
-        {"NUL bytes", QByteArray("1\0002\n\0\n\0001\n", 9)},
-        {"negative numbers", "-250\n-40\n1\n"},
-        {"huge numbers", "99999999999999999999\n-1e308\n1e999999999\n"},
-        {"beyond any double", "1e999999999\n-1e999999999\n1\n"},
-        {"non-numbers", "left\n  top  \nyes\n"},
-        {"half numbers", "12abc\n-.5e1x\n1.0\n"},
-        {"NaN and infinity as words", "nan\ninf\n-inf\n"},
-        {"one huge line", QByteArray(4 << 20, '7')},
+        {"random bytes", random, "-250", "-40", -250, -40, true},
+        // 10,000 = 3 * 3333 + 1: the last group is "-10000" and two lines past the end.
+        {"10,000 lines", tenThousand, "-10000", "", -10000, 0, false},
+        {"NUL bytes", QByteArray("1\0002\n\0\n\0001\n", 9), QString::fromUtf8("1\0002", 3), QString(QChar(0)), 1, 0,
+         false},
+        {"negative numbers", "-250\n-40\n1\n", "-250", "-40", -250, -40, true},
+        {"huge numbers", "99999999999999999999\n-1e308\n1e999999999\n", "99999999999999999999", "-1e308", kFar, -kFar,
+         false},
+        {"beyond any double", "1e999999999\n-1e999999999\n1\n", "1e999999999", "-1e999999999", kFar, -kFar, true},
+        {"non-numbers", "left\n  top  \nyes\n", "left", "top", 0, 0, false},
+        {"half numbers", "12abc\n-.5e1x\n1.0\n", "12abc", "-.5e1x", 12, -5, true},
+        {"NaN and infinity as words", "nan\ninf\n-inf\n", "nan", "inf", 0, 0, false},
+        {"one huge line", QByteArray(4 << 20, '7'), QString(4 << 20, QChar(u'7')), "", kFar, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,19 +416,15 @@ TEST_F(Reliability, AnyPreferencesFileStartsTheProgram)
         WriteFile(PrefsFile(), c.content);
         ResetRecorder();
         Start();
-        // The windows land where the texts read say, within what a window system can place.
-        const auto placed = [](const String& text) {
-            return std::clamp(ToInt32(Val(text)), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        };
         const auto shown = [](Int32 v) { return v < 2 ? v + 2 : v; };  // offscreen keeps the frame on screen
         class WindowP* p = WindowP();
-        EXPECT_EQ(p->Left(), placed(App()->MyText01));
-        EXPECT_EQ(p->Top(), placed(App()->MyText02));
-        EXPECT_EQ(W()->Left(), shown(placed(App()->MyText01)));
-        EXPECT_EQ(W()->Top(), shown(placed(App()->MyText02)));
-        EXPECT_EQ(p->ExField1().Text(), App()->MyText01);
-        EXPECT_EQ(p->ExField2().Text(), App()->MyText02);
-        EXPECT_EQ(p->CheckBox1().Value(), Val(App()->MyText03) == 1.0);
+        EXPECT_EQ(p->Left(), c.left);
+        EXPECT_EQ(p->Top(), c.top);
+        EXPECT_EQ(W()->Left(), shown(c.left));
+        EXPECT_EQ(W()->Top(), shown(c.top));
+        EXPECT_TRUE(p->ExField1().Text() == c.field1);  // a 4 MB text is no message to print
+        EXPECT_EQ(p->ExField2().Text(), c.field2);
+        EXPECT_EQ(p->CheckBox1().Value(), c.ticked);
         EXPECT_TRUE(Rec().messages.isEmpty());
         // And it works: a file dropped loads.
         WriteFile(Path("ok.txt"), "ok\n");
@@ -549,8 +568,9 @@ TEST_F(ReliableUpdateCheck, OneMessagePerCheckAndTheProgramStaysUsable)
         EXPECT_EQ(Rec().messages, QStringList{c.message});
         EXPECT_EQ(Rec().beeps, 0);
         EXPECT_LT(ResidentKiB() - before, 64 * 1024) << "memory grew with the reply";
-        if (c.kind == BadServer::Huge)
+        if (c.kind == BadServer::Huge) {
             EXPECT_LT(server.sent, qint64(100) << 20) << "the client read the whole body";
+        }
     }
 }
 

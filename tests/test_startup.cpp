@@ -75,8 +75,9 @@ TEST_F(StartupTest, LaterStartsMakeNothing)
         Start();
         EXPECT_EQ(Listing(DataFolder()), before);
         EXPECT_EQ(QFileInfo::exists(PrefsFile()), c.prefsPresent);
-        if (c.prefsPresent)
+        if (c.prefsPresent) {
             EXPECT_EQ(ReadFile(PrefsFile()), c.prefs);
+        }
         // The reference is there even when the file is not, so the Preferences window can write it.
         EXPECT_EQ(Deref(App()->dFdr2).AbsolutePath(), PrefsFile());
         StopProgram();

@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 using namespace TestSupport;
 
@@ -18,8 +19,13 @@ namespace {
 
 // How the server answers one request.
 struct Answer {
-    enum Kind { Page, Redirect, Trickle, Endless, Hangup } kind = Page;
-    int status = 200;
+    enum Kind { Page, Redirect, Trickle, Endless, Hangup };
+    Answer(Kind k = Page, int st = 200, QByteArray b = {}, QByteArray loc = {})
+        : kind(k), status(st), body(std::move(b)), location(std::move(loc))
+    {
+    }
+    Kind kind;
+    int status;
     QByteArray body;
     QByteArray location;  // Redirect
 };
@@ -338,6 +344,35 @@ TEST_F(UpdateCheckTest, ComparesTheFetchedVersionWithTheRunningOne)
     }
     EXPECT_EQ(server.paths.size(), cases.size());
     EXPECT_EQ(server.paths.value(0), "/version.txt");
+}
+
+// Pairs whose order as numbers differs from their order as texts, with or without the dots.
+TEST_F(UpdateCheckTest, VersionsCompareAsNumbersNotAsTexts)
+{
+    const QString noUpdate = "There is no update available.  You are currently running the latest version of Tarlowen";
+    struct Case {
+        QString running;
+        QByteArray body;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"9.9.9", "10.00", "Tarlowen Version 10.00 is available."},  // 999 < 1000
+        {"10.00", "9.9.9", noUpdate},
+        {"1.2.3", "0.124", "Tarlowen Version 0.124 is available."},  // 123 < 124
+        {"1.0.0", "099.9", "Tarlowen Version 099.9 is available."},  // 100 < 999
+        {"099.9", "1.0.0", noUpdate},
+        {"1.0.0", "10.0.", noUpdate},  // both 100
+        {"1.0.0", "1.00.", noUpdate},
+    };
+    ScriptedServer server;
+    QByteArray next;
+    server.script = [&next](const QByteArray&) { return Answer{Answer::Page, 200, next}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.running + " / " + QString::fromUtf8(c.body)).toStdString());
+        next = c.body;
+        EXPECT_EQ(Check(c.running, server.Url("/version.txt")), QStringList{c.message});
+    }
+    EXPECT_EQ(server.paths.size(), cases.size());
 }
 
 TEST_F(UpdateCheckTest, NoServerShowsTheFailureWhateverTheRunningVersion)
