@@ -11,11 +11,14 @@
 #include "Window1.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QTimer>
+#include <QWindow>
 
 #include <ctime>
 
@@ -158,6 +161,30 @@ TEST_F(LoopTest, ADropDuringALoadIsRefused)
     EXPECT_EQ(list.Cell(1999999, 0), "row 2000000");
     EXPECT_EQ(list.Cell(2000000, 0), "second 1");
     EXPECT_EQ(list.Cell(2000002, 0), "second 3");
+}
+
+TEST_F(LoopTest, TheCloseBoxDuringALoadClosesAfterIt)
+{
+    const QString file = Path("lines.txt");
+    WriteLines(file, 2000000);
+    class Window1* main = W();
+    QMainWindow* widget = main->_Widget();
+    bool closedAtOnce = true;
+    bool came = false;
+    QTimer::singleShot(30, [&] {
+        came = _LongLoopRunning();
+        QCloseEvent close;  // as the window system sends it
+        QCoreApplication::sendEvent(widget->windowHandle(), &close);
+        closedAtOnce = main->_Closed() || _QuitRequested() || !widget->isVisible();
+    });
+    ASSERT_TRUE(DropFiles(main->Canvas1(), {file}));
+    ASSERT_TRUE(came);
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_EQ(main->Listbox1().ListCount(), 2000000);
+    // Carried out once the load is over: the window closes and the program quits with 0.
+    EXPECT_TRUE(WaitFor([] { return _QuitRequested(); }));
+    EXPECT_EQ(_QuitCode(), 0);
+    EXPECT_FALSE(Runtime::Windows().contains(main));
 }
 
 double CpuSeconds()
