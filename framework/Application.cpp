@@ -146,7 +146,11 @@ void Quit(Int32 code)
         g_quitRequested = true;
         g_quitCode = code;
     }
-    QCoreApplication::exit(code);
+    // With no event loop running yet, _RuntimeRun sees the request and never starts one;
+    // telling the platform now would also end every later loop at once, message boxes
+    // included.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(code);
 }
 
 bool _QuitRequested() { return g_quitRequested; }

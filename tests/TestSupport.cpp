@@ -210,10 +210,14 @@ bool RealProgram::Run(const QStringList& steps, int ms)
     return ended;
 }
 
-QStringList RealProgram::Relaunches() const
+QStringList RealProgram::Relaunches(int expected) const
 {
-    const QString text = QString::fromUtf8(ReadFile(root_.path() + "/relaunches"));
-    return text.split('\n', Qt::SkipEmptyParts);
+    const auto lines = [this] {
+        return QString::fromUtf8(ReadFile(root_.path() + "/relaunches")).split('\n', Qt::SkipEmptyParts);
+    };
+    WaitFor([&] { return lines().size() >= expected; }, 10000);
+    ProcessEvents(500);
+    return lines();
 }
 
 QByteArray ReadFile(const QString& path)

@@ -103,8 +103,10 @@ public:
     // The name the system gave the process while it ran (what ps shows).
     QString ProcessName() const { return processName_; }
     // One line per start of the restart helper: its argument count, then the values of
-    // the environment variables it was asked to report ("unset" when not set).
-    QStringList Relaunches() const;
+    // the environment variables it was asked to report ("unset" when not set). The helper
+    // runs on after the program, so this waits for `expected` lines, then a little longer
+    // for any more.
+    QStringList Relaunches(int expected) const;
     QString DataFolder() const { return dataHome_.path() + "/Tarlowen"; }
     QString Scratch() const { return scratch_.path(); }
     // The environment variables the restart helper reports.
