@@ -221,7 +221,12 @@ namespace {
 void dropIdleWork() { g_whenIdle.clear(); }
 }
 
-bool _LongLoopRunning() { return g_inLoop; }
+bool _LongLoopRunning()
+{
+    // Between two yields nothing is delivered, so an event that comes with no yield under
+    // way and no message box above the loop's level comes after its handler returned.
+    return g_inLoop && (g_yieldDepth > 0 || QThread::currentThread()->loopLevel() > g_loopLevel);
+}
 
 void _WhenIdle(std::function<void()> f)
 {

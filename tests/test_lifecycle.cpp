@@ -144,7 +144,6 @@ TEST_F(LoopTest, ADropDuringALoadIsRefused)
     });
     ASSERT_TRUE(DropFiles(W()->Canvas1(), {first}));
     loading = false;
-    ASSERT_TRUE(WaitFor([] { return !_LongLoopRunning(); }));
     ASSERT_TRUE(cameDuringLoad);
 
     // Refused, so the rows are the first file's, whole and in order.
