@@ -215,9 +215,7 @@ struct Yield {
     Yield(const Yield&) = delete;
     Yield& operator=(const Yield&) = delete;
 };
-}
 
-namespace {
 void dropIdleWork() { g_whenIdle.clear(); }
 }
 
