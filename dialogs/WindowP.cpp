@@ -175,6 +175,9 @@ void WindowP::PushButton1_Action()
 
 void WindowP::CloseButton1_Action()
 {
+    // A second press handled before the program has ended would save and restart again.
+    if (_QuitRequested())
+        return;
     EditFieldA().SetText(CheckBox1().Value() ? "1" : "0");
     // Restarting without the new settings would lose what the user set: stay instead.
     if (!RecordSettings()) {

@@ -5,27 +5,30 @@
 #include "PlainTextView.h"
 #include "Window.h"
 
+#include "InputScript.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QTextDocument>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFont>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 std::unique_ptr<Application> g_app;
-std::unique_ptr<QApplication> g_qapp;
 bool g_running = false;
 bool g_quitRequested = false;
 Int32 g_quitCode = 0;
 int g_exitStatus = 0;
 bool g_appClosed = false;
+void dropIdleWork();
 
 // Shortcuts fire without a menu opening; bring the menus up to date first.
 class ShortcutFilter : public QObject {
@@ -65,14 +68,26 @@ String Application::LongVersion() const
     return QStringLiteral(TARLOWEN_VERSION);
 }
 
-void _RunFrameworkInitialization(int& argc, char** argv, const std::function<void()>& startup)
+PlatformApplication::PlatformApplication(int& argc, char** argv) : app_(std::make_unique<QApplication>(argc, argv)) {}
+
+PlatformApplication::~PlatformApplication()
 {
-    if (!QApplication::instance()) {
-        g_qapp = std::make_unique<QApplication>(argc, argv);
-    }
+    _RuntimeShutdown();
+    app_.reset();
+}
+
+void _RunFrameworkInitialization(int&, char**, const std::function<void()>& startup)
+{
+    if (!qApp)
+        throw std::logic_error("the platform application must exist before the framework starts");
     QApplication::setQuitOnLastWindowClosed(false);  // the application object decides
-    static ShortcutFilter filter;
-    qApp->installEventFilter(&filter);
+    // Owned by the platform's application, so it never outlives it.
+    static QPointer<ShortcutFilter> filter;
+    if (!filter) {
+        filter = new ShortcutFilter;
+        filter->setParent(qApp);
+        qApp->installEventFilter(filter);
+    }
     g_quitRequested = false;
     g_quitCode = 0;
     g_appClosed = false;
@@ -93,6 +108,7 @@ void _RuntimeOpen()
     for (Window* w : Runtime::Windows())
         if (w->Visible() && !w->_Opened() && !w->_Closed())
             w->Show();
+    _StartInputScript();
 }
 
 bool _ProgramRunning() { return g_running; }
@@ -120,9 +136,10 @@ int _RuntimeShutdown()
     Runtime::_ReleaseWindows();
     g_app.reset();
     g_running = false;
-    // Left to the exit handlers, ~QApplication runs after Qt's own globals are gone and
-    // crashes: the application made here goes now.
-    g_qapp.reset();
+    dropIdleWork();
+    // Widgets handed to deleteLater go now, while the platform they belong to still exists.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const int status = g_exitStatus ? g_exitStatus : g_quitCode;
     return status;
 }
@@ -133,24 +150,50 @@ void Quit(Int32 code)
         g_quitRequested = true;
         g_quitCode = code;
     }
-    QCoreApplication::exit(code);
+    // With no event loop running yet, _RuntimeRun sees the request and never starts one;
+    // telling the platform now would also end every later loop at once, message boxes
+    // included.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(code);
 }
 
 bool _QuitRequested() { return g_quitRequested; }
 Int32 _QuitCode() { return g_quitCode; }
 
 namespace {
-bool g_inLoop = false;
+bool g_inLoop = false;       // a loop has yielded; control has not been back in its event loop since
+int g_loopLevel = 0;         // the event-loop level the loop's handler runs in
+int g_yieldDepth = 0;        // inside a loop's own processEvents
+bool g_checkAfterYield = false;
 bool g_busyShown = false;
-bool g_yielding = false;  // inside the loop's own processEvents
+QList<std::function<void()>> g_whenIdle;
+QPointer<QTimer> g_idleTimer;
 
-// Posted when a loop starts; fires once control is back in the event loop. Inside the
-// loop's own processEvents it is not over yet: look again at the next chance.
-void endOfLoopCheck()
+void idleCheck();
+
+void armIdleCheck(int ms)
 {
-    QTimer::singleShot(0, [] {
-        if (g_yielding) {
-            endOfLoopCheck();
+    if (!g_idleTimer) {
+        g_idleTimer = new QTimer(qApp);
+        g_idleTimer->setSingleShot(true);
+        QObject::connect(g_idleTimer, &QTimer::timeout, idleCheck);
+    }
+    if (!g_idleTimer->isActive() || g_idleTimer->remainingTime() > ms)
+        g_idleTimer->start(ms);
+}
+
+// Fires once control is back in an event loop. Inside the loop's own yield the loop is not
+// over: look again when that yield returns. In a message box the handler opened after its
+// loop, look again a little later. Neither spins, so a message box costs no CPU.
+void idleCheck()
+{
+    if (g_inLoop) {
+        if (g_yieldDepth > 0) {
+            g_checkAfterYield = true;
+            return;
+        }
+        if (QThread::currentThread()->loopLevel() > g_loopLevel) {
+            armIdleCheck(50);
             return;
         }
         g_inLoop = false;
@@ -158,8 +201,39 @@ void endOfLoopCheck()
             QApplication::restoreOverrideCursor();
             g_busyShown = false;
         }
-    });
+    }
+    const QList<std::function<void()>> due = std::exchange(g_whenIdle, {});
+    for (const auto& f : due)
+        f();
 }
+
+struct Yield {
+    Yield() { ++g_yieldDepth; }
+    ~Yield()
+    {
+        if (--g_yieldDepth == 0 && g_checkAfterYield) {
+            g_checkAfterYield = false;
+            armIdleCheck(0);
+        }
+    }
+    Yield(const Yield&) = delete;
+    Yield& operator=(const Yield&) = delete;
+};
+
+void dropIdleWork() { g_whenIdle.clear(); }
+}
+
+bool _LongLoopRunning()
+{
+    // Between two yields nothing is delivered, so an event that comes with no yield under
+    // way and no message box above the loop's level comes after its handler returned.
+    return g_inLoop && (g_yieldDepth > 0 || QThread::currentThread()->loopLevel() > g_loopLevel);
+}
+
+void _WhenIdle(std::function<void()> f)
+{
+    g_whenIdle << std::move(f);
+    armIdleCheck(0);
 }
 
 void BackgroundTask()
@@ -173,8 +247,9 @@ void BackgroundTask()
     if (!g_inLoop) {
         // A long loop has begun: show at once what it changed so far, then every 50 ms.
         g_inLoop = true;
+        g_loopLevel = QThread::currentThread()->loopLevel();
         loopStart.start();
-        endOfLoopCheck();
+        armIdleCheck(0);
     } else if (sincePaint.elapsed() < 50) {
         return;
     }
@@ -183,14 +258,14 @@ void BackgroundTask()
         g_busyShown = true;
     }
     // Timers and paints, but no clicks or keys: the loop's handler must not be re-entered.
-    // Measured from the start of the last yield, so the window repaints every 50 ms however
-    // long a yield takes.
+    // Closes and drops still come through; windows and controls hold them back while
+    // _LongLoopRunning. Measured from the start of the last yield, so the window repaints
+    // every 50 ms however long a yield takes.
     sincePaint.restart();
-    g_yielding = true;
+    const Yield yield;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // Updates the pass above asked for are painted now, not a pass later.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    g_yielding = false;
 }
 
 namespace {
@@ -280,10 +355,25 @@ void enableEditItems(MenuItem* m)
 
 namespace Runtime {
 
+namespace {
+QList<Window*> g_closedWindows;  // closed, not deleted yet
+}
+
 void _ReleaseWindows()
 {
     for (Window* w : Windows())
         delete w;
+    for (Window* w : std::exchange(g_closedWindows, {}))
+        delete w;
+}
+
+void _DisposeLater(Window* w)
+{
+    g_closedWindows << w;
+    _WhenIdle([w] {
+        if (g_closedWindows.removeOne(w))
+            delete w;
+    });
 }
 
 void _WindowClosed()
@@ -338,6 +428,7 @@ void _UpdateMenus()
 void _ResetForTesting()
 {
     _ReleaseWindows();
+    dropIdleWork();
     g_app.reset();
     g_running = false;
     g_quitRequested = false;

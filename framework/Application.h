@@ -7,9 +7,27 @@
 #include <QMap>
 #include <exception>
 #include <functional>
+#include <memory>
 
 class MenuBar;
 class MenuItem;
+class QApplication;
+class Window;
+
+// The platform's application. The program's entry keeps it on its stack for the life of
+// the process: it is made before the framework starts and goes before the entry returns,
+// after the windows, the application object and pending deletions, while the platform
+// they use still exists.
+class PlatformApplication {
+public:
+    PlatformApplication(int& argc, char** argv);
+    ~PlatformApplication();
+    PlatformApplication(const PlatformApplication&) = delete;
+    PlatformApplication& operator=(const PlatformApplication&) = delete;
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
 
 class Application {
 public:
@@ -45,7 +63,8 @@ private:
     bool autoQuit_ = false;
 };
 
-// Creates the platform's application when none exists yet, then calls startup once.
+// Sets the framework up in the platform's application, which must exist, then calls
+// startup once.
 void _RunFrameworkInitialization(int& argc, char** argv, const std::function<void()>& startup);
 // Registers the application object; the framework owns it from now on.
 void _RuntimeRegisterAppObject(Application* app);
@@ -58,7 +77,8 @@ void _RuntimeOpen();
 bool _ProgramRunning();
 // The last-resort handler: reports the exception and makes the exit status non-zero.
 void _UnhandledException(const std::exception& e);
-// Releases the windows and the application object; gives the process exit status.
+// Releases the windows and the application object and runs pending deletions; gives the
+// process exit status.
 int _RuntimeShutdown();
 
 // Ends the program with that exit code: the event loop returns.
@@ -69,9 +89,16 @@ Int32 _QuitCode();
 // Called once per pass of a long loop: lets the windows repaint now and then, takes no
 // user input meanwhile, and shows the busy cursor while the loop lasts.
 void BackgroundTask();
+// A handler's long loop has yielded and has not finished yet. Whatever arrives meanwhile
+// (a close, a drop) must not run into that handler.
+bool _LongLoopRunning();
+// Runs f once control is back in the event loop and no long loop is running.
+void _WhenIdle(std::function<void()> f);
 
 namespace Runtime {
 void _WindowClosed();
+// A closed window is deleted once no handler can still be running in it.
+void _DisposeLater(Window* w);
 // Shut-down: every window goes.
 void _ReleaseWindows();
 // A menu item was chosen: the front window's handler, else the application's, else the

@@ -1,5 +1,6 @@
 #include "Control.h"
 
+#include "Application.h"
 #include "FileType.h"
 #include "Window.h"
 
@@ -77,7 +78,9 @@ public:
         case QEvent::DragMove: {
             auto* de = static_cast<QDropEvent*>(ev);
             const QStringList files = localFiles(de->mimeData());
-            if (!c_->_AcceptedTypes().isEmpty() && !files.isEmpty()
+            // While a long loop runs a drop would run its handler inside that loop's
+            // handler (a load inside a load): the drag is refused until it has finished.
+            if (!_LongLoopRunning() && !c_->_AcceptedTypes().isEmpty() && !files.isEmpty()
                 && FileTypeRegistry::MatchesAny(c_->_AcceptedTypes(), files.first())) {
                 de->acceptProposedAction();
             } else {
@@ -88,7 +91,8 @@ public:
         case QEvent::Drop: {
             auto* de = static_cast<QDropEvent*>(ev);
             const QStringList files = localFiles(de->mimeData());
-            if (files.isEmpty() || !FileTypeRegistry::MatchesAny(c_->_AcceptedTypes(), files.first())) {
+            if (_LongLoopRunning() || files.isEmpty()
+                || !FileTypeRegistry::MatchesAny(c_->_AcceptedTypes(), files.first())) {
                 de->ignore();
                 return true;
             }

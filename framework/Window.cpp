@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -46,6 +47,21 @@ protected:
             e->ignore();
             return;
         }
+        // A long loop is yielding, maybe in one of this window's handlers: close once it
+        // has finished, never under it.
+        if (_LongLoopRunning() && !w_->_Closed()) {
+            e->ignore();
+            if (!closePending_) {
+                closePending_ = true;
+                _WhenIdle([self = QPointer<WindowWidget>(this)] {
+                    if (self) {
+                        self->closePending_ = false;
+                        self->close();
+                    }
+                });
+            }
+            return;
+        }
         e->accept();
         if (!w_->_Closed())
             w_->_CloseRequested();
@@ -58,6 +74,9 @@ protected:
         }
         QMainWindow::changeEvent(e);
     }
+
+private:
+    bool closePending_ = false;
 };
 
 namespace {
@@ -371,7 +390,7 @@ void Window::Close()
     widget_->hide();
     Runtime::_Forget(this);
     // The caller may still be running inside one of this window's handlers.
-    QTimer::singleShot(0, [this] { delete this; });
+    Runtime::_DisposeLater(this);
     Runtime::_WindowClosed();
 }
 

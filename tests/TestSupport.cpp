@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QUrl>
 
@@ -154,6 +155,69 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(path));
     f.write(bytes);
+}
+
+RealProgram::RealProgram()
+{
+    const QString built = QCoreApplication::applicationDirPath() + "/..";
+    EXPECT_TRUE(QFileInfo(built + "/bin/tarlowen").isExecutable()) << qPrintable(built);
+    QDir().mkpath(root_.path() + "/bin");
+    QDir().mkpath(root_.path() + "/Resources");
+    // A copy, not a link: the program finds its Resources beside its resolved executable.
+    QFile::copy(built + "/bin/tarlowen", root_.path() + "/bin/tarlowen");
+    QFile::setPermissions(root_.path() + "/bin/tarlowen", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const QFileInfo& f : QDir(built + "/Resources").entryInfoList(QDir::Files))
+        if (f.fileName() != "Relaunch.app")
+            QFile::copy(f.filePath(), root_.path() + "/Resources/" + f.fileName());
+    QString report = "#!/bin/sh\nline=\"$#\"\n";
+    for (const QString& v : ReportedVariables())
+        report += QString("line=\"$line ${%1-unset}\"\n").arg(v);
+    report += "echo \"$line\" >> \"$(dirname \"$0\")/../relaunches\"\n";
+    const QString helper = root_.path() + "/Resources/Relaunch.app";
+    WriteFile(helper, report.toUtf8());
+    QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool RealProgram::Run(const QStringList& steps, int ms)
+{
+    const QString script = scratch_.path() + "/input-script";
+    WriteFile(script, steps.join('\n').toUtf8() + '\n');
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_DATA_HOME", dataHome_.path());
+    env.insert("XDG_RUNTIME_DIR", scratch_.path());
+    env.insert("TARLOWEN_VERSION_CHECK_URL", kUnreachableVersionUrl);
+    env.insert("TEST_INPUT_SCRIPT", script);
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(root_.path() + "/bin/tarlowen", {});
+    if (!program.waitForStarted(10000))
+        return false;
+    // Looked at once start-up is under way, while the script's first step is still ahead.
+    bool ended = program.waitForFinished(200);
+    if (!ended)
+        processName_ = QString::fromUtf8(ReadFile(QString("/proc/%1/comm").arg(program.processId()))).trimmed();
+    ended = ended || program.waitForFinished(ms);
+    if (!ended) {
+        // Not hidden: the test fails on it; only then is the process stopped.
+        program.kill();
+        program.waitForFinished(10000);
+    }
+    output_ = QString::fromUtf8(program.readAll());
+    exitStatus_ = ended ? program.exitStatus() : QProcess::CrashExit;
+    exitCode_ = ended ? program.exitCode() : -1;
+    return ended;
+}
+
+QStringList RealProgram::Relaunches(int expected) const
+{
+    const auto lines = [this] {
+        return QString::fromUtf8(ReadFile(root_.path() + "/relaunches")).split('\n', Qt::SkipEmptyParts);
+    };
+    WaitFor([&] { return lines().size() >= expected; }, 10000);
+    ProcessEvents(500);
+    return lines();
 }
 
 QByteArray ReadFile(const QString& path)

@@ -2,6 +2,7 @@
 // Shared helpers of the test programs.
 
 #include "Types.h"
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
@@ -101,6 +102,39 @@ private:
     const char* name_;
     bool had_;
     QByteArray old_;
+};
+
+// The built executable (bin/tarlowen) run as a process of its own: a private copy of the
+// program's layout in a temporary folder, whose restart helper only records that it was
+// started, with a fresh data home, headless, driven by the input-script steps given to Run
+// (the framework's test-only TEST_INPUT_SCRIPT).
+class RealProgram {
+public:
+    RealProgram();
+    // Starts the program with those steps and waits up to ms for it to end by itself;
+    // returns whether it ended. Whatever it wrote to stdout and stderr is in Output().
+    bool Run(const QStringList& steps, int ms = 120000);
+    QProcess::ExitStatus ExitStatus() const { return exitStatus_; }
+    int ExitCode() const { return exitCode_; }
+    QString Output() const { return output_; }
+    // The name the system gave the process while it ran (what ps shows).
+    QString ProcessName() const { return processName_; }
+    // One line per start of the restart helper: its argument count, then the values of
+    // the environment variables it was asked to report ("unset" when not set). The helper
+    // runs on after the program, so this waits for `expected` lines, then a little longer
+    // for any more.
+    QStringList Relaunches(int expected) const;
+    QString DataFolder() const { return dataHome_.path() + "/Tarlowen"; }
+    QString Scratch() const { return scratch_.path(); }
+    // The environment variables the restart helper reports.
+    static QStringList ReportedVariables() { return {"GLIBC_TUNABLES", "TARLOWEN_TUNED"}; }
+
+private:
+    QTemporaryDir root_, dataHome_, scratch_;
+    QProcess::ExitStatus exitStatus_ = QProcess::CrashExit;
+    int exitCode_ = -1;
+    QString output_;
+    QString processName_;
 };
 
 // Writes bytes to a file, creating folders as needed.

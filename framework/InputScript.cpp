@@ -1,0 +1,187 @@
+#include "InputScript.h"
+
+#include "Application.h"
+#include "Menus.h"
+#include "Window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+#include <cstdio>
+
+namespace {
+
+struct Step {
+    int delay = 0;
+    QString verb;
+    QStringList args;  // the last argument of "drop" is the rest of the line
+};
+
+QList<Step> readScript(const QString& path)
+{
+    QList<Step> steps;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "input script: cannot read %s\n", qPrintable(path));
+        return steps;
+    }
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        Step s;
+        s.delay = words.takeFirst().toInt();
+        s.verb = words.isEmpty() ? QString() : words.takeFirst();
+        if (s.verb == "drop" && words.size() > 3)
+            words = words.mid(0, 2) << words.mid(2).join(' ');
+        s.args = words;
+        steps << s;
+    }
+    return steps;
+}
+
+QWidget* windowNamed(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QWidget* controlNamed(QWidget* window, const QString& name)
+{
+    return window ? window->findChild<QWidget*>(name) : nullptr;
+}
+
+QPointF centreInWindow(QWidget* window, QWidget* control)
+{
+    return QPointF(control->mapTo(window, control->rect().center()));
+}
+
+// Each returns what went wrong, or nothing.
+QString chooseMenu(const QString& item)
+{
+    Window* front = Runtime::FrontWindow();
+    ::MenuBar* bar = front ? front->MenuBar() : (_RuntimeApp() ? _RuntimeApp()->MenuBar() : nullptr);
+    const MenuItemPtr found = bar ? bar->_Lookup(item) : nullptr;
+    if (!found)
+        return "no menu item " + item;
+    found->_Action()->trigger();
+    return {};
+}
+
+QString pressKey(const QString& sequence)
+{
+    const QKeySequence seq(sequence);
+    QWidget* target = QApplication::focusWidget();
+    if (!target && Runtime::FrontWindow())
+        target = Runtime::FrontWindow()->_Widget();
+    if (seq.isEmpty() || !target)
+        return "cannot press " + sequence;
+    const QKeyCombination k = seq[0];
+    // Posted as input arrives: a key press not from the window system is offered to the
+    // shortcuts first.
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, k.key(), k.keyboardModifiers()));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, k.key(), k.keyboardModifiers()));
+    return {};
+}
+
+QString closeWindow(const QString& name)
+{
+    QWidget* w = windowNamed(name);
+    if (!w || !w->windowHandle())
+        return "no window " + name;
+    // What the window system sends when the close box is pressed.
+    QCloseEvent close;
+    QCoreApplication::sendEvent(w->windowHandle(), &close);
+    return {};
+}
+
+QString click(const QString& windowName, const QString& controlName, int times)
+{
+    QWidget* w = windowNamed(windowName);
+    QWidget* c = controlNamed(w, controlName);
+    if (!c || !w->windowHandle())
+        return "no control " + controlName + " in " + windowName;
+    const QPointF at = centreInWindow(w, c);
+    const QPointF global = QPointF(w->mapToGlobal(at.toPoint()));
+    // All queued before any is handled: they arrive in one turn of the event loop.
+    for (int i = 0; i < times; ++i) {
+        QCoreApplication::postEvent(w->windowHandle(), new QMouseEvent(QEvent::MouseButtonPress, at, at, global,
+                                                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(w->windowHandle(), new QMouseEvent(QEvent::MouseButtonRelease, at, at, global,
+                                                                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+    return {};
+}
+
+QString drop(const QString& windowName, const QString& controlName, const QString& file)
+{
+    QWidget* w = windowNamed(windowName);
+    QWidget* c = controlNamed(w, controlName);
+    if (!c || !w->windowHandle())
+        return "no control " + controlName + " in " + windowName;
+    const QPointF at = centreInWindow(w, c);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+    // The window finds the widget under the point that takes drops, as for a real drag.
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->windowHandle(), &enter);
+    if (!enter.isAccepted())
+        return "drag refused";
+    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->windowHandle(), &dropped);
+    return dropped.isAccepted() ? QString() : "drop refused";
+}
+
+QString perform(const Step& s)
+{
+    const QStringList& a = s.args;
+    if (s.verb == "menu" && a.size() == 1)
+        return chooseMenu(a[0]);
+    if (s.verb == "key" && a.size() == 1)
+        return pressKey(a[0]);
+    if (s.verb == "close" && a.size() == 1)
+        return closeWindow(a[0]);
+    if (s.verb == "click" && (a.size() == 2 || a.size() == 3))
+        return click(a[0], a[1], a.size() == 3 ? a[2].toInt() : 1);
+    if (s.verb == "drop" && a.size() == 3)
+        return drop(a[0], a[1], a[2]);
+    return "unknown step";
+}
+
+void play(QList<Step> steps, int index)
+{
+    if (index >= steps.size())
+        return;
+    if (index + 1 < steps.size())
+        QTimer::singleShot(steps[index + 1].delay, qApp, [steps, index] { play(steps, index + 1); });
+    const QString failure = perform(steps[index]);
+    const QString text = steps[index].verb + " " + steps[index].args.join(' ');
+    std::fprintf(stderr, "input script: %s: %s\n", qPrintable(text),
+                 failure.isEmpty() ? "done" : qPrintable(failure));
+}
+
+}
+
+void _StartInputScript()
+{
+    static bool started = false;
+    const QString path = qEnvironmentVariable("TEST_INPUT_SCRIPT");
+    if (started || path.isEmpty())
+        return;
+    started = true;
+    const QList<Step> steps = readScript(path);
+    if (!steps.isEmpty())
+        QTimer::singleShot(steps.first().delay, qApp, [steps] { play(steps, 0); });
+}

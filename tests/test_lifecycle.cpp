@@ -1,0 +1,228 @@
+// How the program ends and what a long loop lets in: every way of quitting the real
+// executable, closes and drops that arrive while a file loads, the Preferences window's
+// Close pressed twice, and a message box that opens during a loop.
+#include "TestSupport.h"
+
+#include "App.h"
+#include "Application.h"
+#include "Controls.h"
+#include "Listbox.h"
+#include "Seams.h"
+#include "Window1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QTimer>
+#include <QWindow>
+
+#include <ctime>
+
+using namespace TestSupport;
+
+namespace {
+
+// One line per row: "row 1" to "row N".
+void WriteLines(const QString& path, int count, const char* prefix = "row")
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray block;
+    for (int i = 1; i <= count; ++i) {
+        block += prefix;
+        block += ' ';
+        block += QByteArray::number(i);
+        block += '\n';
+        if (block.size() > (1 << 20)) {
+            f.write(block);
+            block.clear();
+        }
+    }
+    f.write(block);
+}
+
+QString StepDone(const QString& step) { return "input script: " + step + ": done"; }
+
+// The program ended by itself, normally, with status 0, and said nothing a sanitizer says.
+void ExpectCleanExit(const RealProgram& p, bool ended)
+{
+    EXPECT_TRUE(ended) << "still running; output:\n" << qPrintable(p.Output());
+    EXPECT_EQ(p.ExitStatus(), QProcess::NormalExit) << qPrintable(p.Output());
+    EXPECT_EQ(p.ExitCode(), 0) << qPrintable(p.Output());
+    EXPECT_FALSE(p.Output().contains("Sanitizer")) << qPrintable(p.Output());
+    EXPECT_FALSE(p.Output().contains("runtime error")) << qPrintable(p.Output());
+}
+
+QString Unreported()
+{
+    QStringList values;
+    for (const QString& v : RealProgram::ReportedVariables())
+        values << (qEnvironmentVariableIsSet(qPrintable(v)) ? qEnvironmentVariable(qPrintable(v)) : "unset");
+    return values.join(' ');
+}
+
+TEST(RealProgramLifecycle, EveryWayOfQuittingEndsWithZero)
+{
+    struct Case {
+        const char* what;
+        QStringList steps;
+        int relaunches;
+    };
+    const Case cases[] = {
+        {"File > Quit", {"300 menu FileQuit"}, 0},
+        {"the Quit shortcut", {"300 key Ctrl+Q"}, 0},
+        {"the main window's close box", {"300 close Window1"}, 0},
+        {"the Preferences window's Close", {"300 menu HelpPrefs", "300 click WindowP CloseButton1"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RealProgram p;
+        const bool ended = p.Run(c.steps);
+        ExpectCleanExit(p, ended);
+        for (const QString& step : c.steps)
+            EXPECT_TRUE(p.Output().contains(StepDone(step.section(' ', 1)))) << qPrintable(p.Output());
+        EXPECT_EQ(p.ProcessName(), "tarlowen");
+        // The restart helper starts with no arguments and the environment the program got.
+        EXPECT_EQ(p.Relaunches(c.relaunches), QStringList(c.relaunches, "0 " + Unreported()));
+        // Close saved the settings first; no other way of quitting saves anything.
+        EXPECT_EQ(ReadFile(p.DataFolder() + "/Preferences.txt").count('\n'), c.relaunches ? 3 : 0);
+    }
+}
+
+TEST(RealProgramLifecycle, CloseDuringALongLoadWaitsForTheLoad)
+{
+    RealProgram p;
+    const QString file = p.Scratch() + "/two-million.txt";
+    WriteLines(file, 2000000);
+    const QString drop = "drop Window1 Canvas1 " + file;
+    const bool ended = p.Run({"300 " + drop, "30 close Window1"});
+    ExpectCleanExit(p, ended);
+    // The close came while the load ran, and the load went on to its end.
+    const qsizetype closed = p.Output().indexOf(StepDone("close Window1"));
+    const qsizetype loaded = p.Output().indexOf(StepDone(drop));
+    ASSERT_GE(closed, 0) << qPrintable(p.Output());
+    EXPECT_GT(loaded, closed) << qPrintable(p.Output());
+}
+
+TEST(RealProgramLifecycle, TwoClosePressesInOneTurnRestartOnce)
+{
+    RealProgram p;
+    const bool ended = p.Run({"300 menu HelpPrefs", "300 click WindowP CloseButton1 2"});
+    ExpectCleanExit(p, ended);
+    EXPECT_EQ(p.Relaunches(1).size(), 1);
+    EXPECT_EQ(ReadFile(p.DataFolder() + "/Preferences.txt").count('\n'), 3);
+}
+
+class LoopTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        Start();
+    }
+    static class Window1* W() { return Window1(); }
+    QString Path(const QString& name) const { return work_.path() + "/" + name; }
+};
+
+TEST_F(LoopTest, ADropDuringALoadIsRefused)
+{
+    const QString first = Path("first.txt");
+    const QString second = Path("second.txt");
+    WriteLines(first, 2000000);
+    WriteLines(second, 3, "second");
+
+    bool loading = true;
+    bool cameDuringLoad = false;
+    bool accepted = true;
+    QTimer::singleShot(100, [&] {
+        cameDuringLoad = loading && _LongLoopRunning();
+        accepted = DropFiles(W()->Canvas1(), {second});
+    });
+    ASSERT_TRUE(DropFiles(W()->Canvas1(), {first}));
+    loading = false;
+    ASSERT_TRUE(cameDuringLoad);
+
+    // Refused, so the rows are the first file's, whole and in order.
+    EXPECT_FALSE(accepted);
+    Listbox& list = W()->Listbox1();
+    ASSERT_EQ(list.ListCount(), 2000000);
+    for (Int32 row : {0, 856510, 1999999})
+        EXPECT_EQ(list.Cell(row, 0), "row " + QString::number(row + 1));
+    EXPECT_EQ(W()->Title(), "Tarlowen: first.txt");
+
+    // Once the load is over the same drop is taken and its rows go after.
+    EXPECT_TRUE(DropFiles(W()->Canvas1(), {second}));
+    ASSERT_EQ(list.ListCount(), 2000003);
+    EXPECT_EQ(list.Cell(1999999, 0), "row 2000000");
+    EXPECT_EQ(list.Cell(2000000, 0), "second 1");
+    EXPECT_EQ(list.Cell(2000002, 0), "second 3");
+}
+
+TEST_F(LoopTest, TheCloseBoxDuringALoadClosesAfterIt)
+{
+    const QString file = Path("lines.txt");
+    WriteLines(file, 2000000);
+    class Window1* main = W();
+    QMainWindow* widget = main->_Widget();
+    bool closedAtOnce = true;
+    bool came = false;
+    QTimer::singleShot(30, [&] {
+        came = _LongLoopRunning();
+        QCloseEvent close;  // as the window system sends it
+        QCoreApplication::sendEvent(widget->windowHandle(), &close);
+        closedAtOnce = main->_Closed() || _QuitRequested() || !widget->isVisible();
+    });
+    ASSERT_TRUE(DropFiles(main->Canvas1(), {file}));
+    ASSERT_TRUE(came);
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_EQ(main->Listbox1().ListCount(), 2000000);
+    // Carried out once the load is over: the window closes and the program quits with 0.
+    EXPECT_TRUE(WaitFor([] { return _QuitRequested(); }));
+    EXPECT_EQ(_QuitCode(), 0);
+    EXPECT_FALSE(Runtime::Windows().contains(main));
+}
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+TEST_F(LoopTest, AMessageBoxDuringALoopCostsNoCpu)
+{
+    const QString file = Path("lines.txt");
+    WriteLines(file, 200000);
+
+    // A real modal message box, opened in the load's first yield and left open a second.
+    bool duringLoop = false;
+    double cpu = -1;
+    double wall = -1;
+    Seams::Current().msgBox = [&](const String& text) {
+        duringLoop = _LongLoopRunning();
+        QTimer::singleShot(1000, [] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        QElapsedTimer open;
+        open.start();
+        const double before = CpuSeconds();
+        Seams::Real().msgBox(text);
+        cpu = CpuSeconds() - before;
+        wall = open.elapsed() / 1000.0;
+    };
+    QTimer::singleShot(0, [] { MsgBox("A newer version is available."); });
+    ASSERT_TRUE(DropFiles(W()->Canvas1(), {file}));
+    InstallRecorders();
+
+    EXPECT_TRUE(duringLoop);
+    EXPECT_GE(wall, 0.9);
+    EXPECT_LT(cpu, 0.2) << "CPU seconds while the box was open for " << wall << " s";
+    EXPECT_EQ(W()->Listbox1().ListCount(), 200000);
+}
+
+}
