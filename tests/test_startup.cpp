@@ -223,28 +223,15 @@ TEST_F(StartupTest, EveryWayOfQuittingEndsTheRealEntryWithZero)
 
 TEST(RealProgram, StaysUpAndMakesItsDataFolder)
 {
-    const QString exe = QCoreApplication::applicationDirPath() + "/../bin/tarlowen";
-    ASSERT_TRUE(QFileInfo(exe).isExecutable()) << qPrintable(exe);
-    QTemporaryDir dataHome;
-    ASSERT_TRUE(dataHome.isValid());
-
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_DATA_HOME", dataHome.path());
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(exe, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-
-    const QString prefs = dataHome.path() + "/Tarlowen/Preferences.txt";
-    EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(prefs); }, 20000));
-    ProcessEvents(300);
-    EXPECT_EQ(program.state(), QProcess::Running) << "exit code " << program.exitCode();
+    // Up for a second and a half before anything quits it, then out through the menu: a
+    // program that fell over on its own, or at exit, fails here.
+    RealProgram program;
+    ASSERT_TRUE(program.Run({"1500 menu FileQuit"}, 30000)) << qPrintable(program.Output());
+    EXPECT_EQ(program.ExitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.ExitCode(), 0) << qPrintable(program.Output());
+    const QString prefs = program.DataFolder() + "/Preferences.txt";
+    EXPECT_TRUE(QFileInfo(prefs).isFile());
     EXPECT_EQ(QFileInfo(prefs).size(), 0);
-
-    program.kill();
-    EXPECT_TRUE(program.waitForFinished(10000));
 }
 
 }
