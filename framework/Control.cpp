@@ -3,13 +3,19 @@
 #include "FileType.h"
 #include "Window.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QUrl>
 #include <QWidget>
+
+#include <cmath>
 
 namespace {
 bool g_contextualClick = false;
@@ -27,6 +33,113 @@ QStringList localFiles(const QMimeData* mime)
 }
 
 bool IsContextualClick() { return g_contextualClick; }
+
+namespace {
+bool fractional(qreal dpr) { return std::abs(dpr - std::round(dpr)) > 1e-6; }
+
+// At a fractional scale a scroll area's frame is drawn at fractional device pixels: where
+// it lands outside the widget's whole pixels it is clipped, and the viewport and scroll
+// bars, placed at whole logical pixels, cover what is left of the right and bottom lines.
+// This draws the frame once more on top of them, on the whole device pixels inside the
+// control's box, and fills the sliver the children leave between it and them.
+class WholeFrame : public QWidget {
+public:
+    explicit WholeFrame(QFrame* frame) : QWidget(frame), frame_(frame)
+    {
+        setObjectName(QStringLiteral("qt_whole_frame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(frame->rect());
+        show();
+    }
+
+    void Follow()
+    {
+        if (geometry() != frame_->rect())
+            setGeometry(frame_->rect());
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const qreal dpr = devicePixelRatioF();
+        if (!fractional(dpr) || frame_->frameWidth() <= 0)
+            return;
+        QPainter p(this);
+        const QTransform toDevice = p.deviceTransform();
+        const QRectF box = toDevice.mapRect(QRectF(rect()));
+        constexpr double eps = 1e-6;
+        const QRect whole(QPoint(int(std::ceil(box.left() - eps)), int(std::ceil(box.top() - eps))),
+                          QPoint(int(std::floor(box.right() + eps)) - 1, int(std::floor(box.bottom() + eps)) - 1));
+        if (whole.width() < 3 || whole.height() < 3)
+            return;
+        // Children cover their rounded device rectangles.
+        const QRectF inner = toDevice.mapRect(QRectF(frame_->contentsRect()));
+        const QRect covered(QPoint(qRound(inner.left()), qRound(inner.top())),
+                            QPoint(qRound(inner.right()) - 1, qRound(inner.bottom()) - 1));
+
+        // From here on one unit is one device pixel, with whole.topLeft() at the origin.
+        QTransform pixels;
+        pixels.translate((whole.left() - toDevice.dx()) / dpr, (whole.top() - toDevice.dy()) / dpr);
+        pixels.scale(1 / dpr, 1 / dpr);
+        p.setWorldTransform(pixels);
+        p.setRenderHint(QPainter::Antialiasing, false);
+
+        QRegion sliver(whole.adjusted(1, 1, -1, -1));
+        sliver -= covered;
+        for (const QRect& r : sliver.translated(-whole.topLeft()))
+            p.fillRect(r, frame_->palette().color(QPalette::Base));
+
+        QStyleOptionFrame opt;
+        opt.initFrom(frame_);
+        opt.rect = QRect(QPoint(0, 0), whole.size());
+        opt.lineWidth = 1;
+        opt.midLineWidth = 0;
+        opt.frameShape = frame_->frameShape();
+        if (frame_->frameShadow() == QFrame::Sunken)
+            opt.state |= QStyle::State_Sunken;
+        else if (frame_->frameShadow() == QFrame::Raised)
+            opt.state |= QStyle::State_Raised;
+        frame_->style()->drawPrimitive(QStyle::PE_Frame, &opt, &p, frame_);
+    }
+
+private:
+    QFrame* frame_;
+};
+
+// Made for a scroll area once it is painted at a fractional scale; keeps it on top.
+class WholeFrameKeeper : public QObject {
+public:
+    explicit WholeFrameKeeper(QAbstractScrollArea* area) : QObject(area), area_(area) { area->installEventFilter(this); }
+
+    bool eventFilter(QObject* obj, QEvent* ev) override
+    {
+        if (obj != area_)
+            return false;
+        switch (ev->type()) {
+        case QEvent::Paint:
+            if (!overlay_ && fractional(area_->devicePixelRatioF()))
+                overlay_ = new WholeFrame(area_);
+            if (overlay_)
+                overlay_->Follow();
+            break;
+        case QEvent::Resize:
+        case QEvent::ChildAdded:
+            if (overlay_)
+                overlay_->Follow();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QAbstractScrollArea* area_;
+    QPointer<WholeFrame> overlay_;
+};
+}  // namespace
 
 // Turns Qt's widget events into the control's events.
 class ControlEventFilter : public QObject {
@@ -125,6 +238,8 @@ void RectControl::_SetWidget(QWidget* w)
     for (QWidget* t : _MouseTargets())
         t->installEventFilter(filter_);
     w->setFocusPolicy(Qt::ClickFocus);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+        new WholeFrameKeeper(area);
 }
 
 QList<QWidget*> RectControl::_MouseTargets() const { return {widget_.data()}; }
