@@ -78,6 +78,8 @@ protected:
     {
         if (PicturePtr p = c_->Backdrop()) {
             QPainter painter(this);
+            // At 150 % the picture drawn for 2x is scaled down to the screen's pixels.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(0, 0, p->_ImageFor(devicePixelRatioF()));
         }
     }

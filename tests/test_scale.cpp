@@ -1,30 +1,230 @@
+// Display scales: whole frames at 125-175 %, pictures drawn for 2x, masked pictures over
+// a group box. The scale is fixed when the QApplication is made, so each scale runs in a
+// process of its own: the DisplayScale tests start this program again with the scale set,
+// where it runs the Scaled tests instead.
 #include "TestSupport.h"
-#include "Window1.h"
-#include "Listbox.h"
-#include "TextArea.h"
+
+#include "AboutWindow.h"
 #include "Controls.h"
+#include "Listbox.h"
+#include "Pictures.h"
+#include "TextArea.h"
+#include "Toolbar1.h"
+#include "Window.h"
+#include "Window1.h"
+
+#include <QAction>
 #include <QApplication>
-#include <QWidget>
+#include <QCoreApplication>
+#include <QIcon>
 #include <QMainWindow>
-#include <QAbstractScrollArea>
-#include <QScrollBar>
-#include <cstdio>
+#include <QImage>
+#include <QProcess>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+const char* const kScaleVariable = "TARLOWEN_TEST_SCALE";
+
+// The window as it is shown, in device pixels.
+QImage Shot(Window* w)
+{
+    QWidget* widget = w->_Widget();
+    widget->repaint();
+    TestSupport::ProcessEvents(20);
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The control's box in the window's device pixels: the whole pixels it covers in full.
+QRect DeviceBox(Window* w, RectControl& c)
+{
+    const qreal dpr = w->_Widget()->devicePixelRatioF();
+    const QPoint at = c._Widget()->mapTo(w->_Widget(), QPoint(0, 0));
+    const QRectF box(QPointF(at) * dpr, QSizeF(c._Widget()->size()) * dpr);
+    return QRect(QPoint(int(std::ceil(box.left() - 1e-6)), int(std::ceil(box.top() - 1e-6))),
+                 QPoint(int(std::floor(box.right() + 1e-6)) - 1, int(std::floor(box.bottom() + 1e-6)) - 1));
+}
+
+// A frame line is darker than the window, the text background and the scroll bar's groove.
+bool LineLike(QRgb p) { return qGray(p) < 220; }
+
+// Whether one of the two outermost columns (or rows) on that side of the box is a line
+// along the middle of the side.
+bool SideDrawn(const QImage& img, const QRect& box, char side)
+{
+    const bool vertical = side == 'L' || side == 'R';
+    const int from = vertical ? box.top() + box.height() / 5 : box.left() + box.width() / 5;
+    const int to = vertical ? box.bottom() - box.height() / 5 : box.right() - box.width() / 5;
+    for (int inward = 0; inward < 2; ++inward) {
+        const int at = side == 'L' ? box.left() + inward
+                     : side == 'R' ? box.right() - inward
+                     : side == 'T' ? box.top() + inward
+                                   : box.bottom() - inward;
+        bool whole = true;
+        for (int i = from; i <= to && whole; ++i)
+            whole = LineLike(vertical ? img.pixel(at, i) : img.pixel(i, at));
+        if (whole)
+            return true;
+    }
+    return false;
+}
+
+// The main window after an action, with rows in the list and lines in the output area.
+void ShowMainWindowAfterAction(const QString& folder)
+{
+    class Window1* w = Window1();
+    const QString file = folder + "/fruit.txt";
+    TestSupport::WriteFile(file, "red apple\ngreen apple\npear\nbanana\n");
+    ASSERT_TRUE(TestSupport::DropFiles(w->Canvas1(), {file}));
+    w->RadioButton1(1).SetValue(true);
+    w->AddField1().SetText(" apple");
+    w->Timer1_Action();
+    w->GoButton1().Push();
+    w->Timer2_Action();
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return !w->OutputArea1().Text().isEmpty(); }));
+}
+
+void ExpectWholeFrames()
+{
+    QTemporaryDir work;
+    ShowMainWindowAfterAction(work.path());
+    class Window1* w = Window1();
+    const QImage img = Shot(w);
+    const qreal dpr = w->_Widget()->devicePixelRatioF();
+    EXPECT_NEAR(dpr, qEnvironmentVariable(kScaleVariable).toDouble(), 1e-9);
+    struct Control {
+        const char* name;
+        RectControl* control;
+    };
+    for (const Control& c : {Control{"Listbox1", &w->Listbox1()}, Control{"OutputArea1", &w->OutputArea1()}}) {
+        const QRect box = DeviceBox(w, *c.control);
+        for (char side : {'L', 'T', 'R', 'B'})
+            EXPECT_TRUE(SideDrawn(img, box, side)) << c.name << " side " << side << " in " << box.x() << ","
+                                                   << box.y() << " " << box.width() << "x" << box.height();
+    }
+}
+
+// The About icon's transparent corners show the group box, pixel for pixel.
+void ExpectAboutIconCornersShowTheGroupBox()
+{
+    class AboutWindow* about = AboutWindow();
+    about->Show();
+    const QImage img = Shot(about);
+    const QRect icon = DeviceBox(about, about->Canvas1());
+    // Beside the icon, inside the group box, nothing else is drawn.
+    const QRgb groupBox = img.pixel(icon.left() - 4, icon.center().y());
+    EXPECT_NE(groupBox, about->_Widget()->palette().color(QPalette::Window).rgb())
+        << "the group box has a shade of its own, or this test shows nothing";
+    for (const QPoint& corner : {icon.topLeft(), icon.topRight(), icon.bottomLeft(), icon.bottomRight()})
+        EXPECT_EQ(img.pixel(corner), groupBox) << corner.x() << "," << corner.y();
+    about->Close();
+}
+
+// The toolbar's Preferences icon, asked for at a device pixel ratio of 2, is the picture
+// drawn for twice the size, with its mask.
+void ExpectToolbarIconDrawnForTwiceTheSize()
+{
+    class Window1* w = Window1();
+    auto* bar = qobject_cast<QToolBar*>(w->Toolbar1()._Widget());
+    ASSERT_NE(bar, nullptr);
+    auto* button = bar->findChild<QToolButton*>("ToolItemPreferences");
+    ASSERT_NE(button, nullptr);
+    const QSize logical = bar->iconSize();
+    const QPixmap pixmap = button->icon().pixmap(logical, 2.0);
+    EXPECT_EQ(pixmap.size(), logical * 2);
+    EXPECT_EQ(pixmap.deviceIndependentSize().toSize(), logical);
+    EXPECT_EQ(button->icon().pixmap(logical, 1.0).size(), logical);
+
+    const QString res = Deref(ResourcesFolder()).AbsolutePath();
+    const QImage drawn = QImage(res + "/prefs@2x.png").convertToFormat(QImage::Format_RGB32);
+    const QImage mask = QImage(res + "/prefs_mask@2x.jpg").convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(drawn.size(), logical * 2);
+    ASSERT_EQ(mask.size(), logical * 2);
+    const QImage shown = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    int opaque = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const int alpha = 255 - qGray(mask.pixel(x, y));
+            ASSERT_NEAR(qAlpha(shown.pixel(x, y)), alpha, 1) << x << "," << y;
+            if (alpha == 255) {
+                ++opaque;
+                ASSERT_EQ(shown.pixel(x, y) & 0xffffff, drawn.pixel(x, y) & 0xffffff) << x << "," << y;
+            }
+        }
+    EXPECT_GT(opaque, 100);
+}
+
+// The tests that run inside a process at a display scale.
+class Scaled : public TestSupport::ProgramTest {
+public:
+    explicit Scaled(std::function<void()> body) : body_(std::move(body)) {}
+    void TestBody() override
+    {
+        Start();
+        TestSupport::ProcessEvents(50);
+        body_();
+    }
+
+private:
+    std::function<void()> body_;
+};
+
+// Returns how many tests there are at this scale.
+int RegisterScaledTests(double scale)
+{
+    const std::pair<const char*, void (*)()> tests[] = {
+        {"MainWindowFramesAreWhole", ExpectWholeFrames},
+        {"AboutIconCornersShowTheGroupBox", ExpectAboutIconCornersShowTheGroupBox},
+        {"ToolbarIconDrawnForTwiceTheSize", ExpectToolbarIconDrawnForTwiceTheSize},
+    };
+    // At 100 % the pictures drawn for twice the size are not read at all.
+    const int count = scale > 1 ? 3 : 2;
+    for (int i = 0; i < count; ++i)
+        testing::RegisterTest("Scaled", tests[i].first, nullptr, nullptr, __FILE__, __LINE__,
+                              [body = tests[i].second]() -> Scaled* { return new Scaled(body); });
+    return count;
+}
+
+// Runs the Scaled tests in this program started again at the scale.
+void RunAtScale(const QString& scale, int tests)
+{
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kScaleVariable, scale);
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Scaled.*"});
+    ASSERT_TRUE(run.waitForFinished(120000)) << "still running at scale " << scale.toStdString();
+    const QByteArray output = run.readAll();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QString("[  PASSED  ] %1 tests").arg(tests).toLatin1())) << output.toStdString();
+}
+
+TEST(DisplayScale, At100Percent) { RunAtScale("1", 2); }
+TEST(DisplayScale, At125Percent) { RunAtScale("1.25", 3); }
+TEST(DisplayScale, At150Percent) { RunAtScale("1.5", 3); }
+TEST(DisplayScale, At175Percent) { RunAtScale("1.75", 3); }
+TEST(DisplayScale, At200Percent) { RunAtScale("2", 3); }
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    const QByteArray scale = qgetenv(kScaleVariable);
+    if (!scale.isEmpty())
+        qputenv("QT_SCALE_FACTOR", scale);
     QTemporaryDir home;
     TestSupport::PrepareHeadless(home);
     QApplication qapp(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
     TestSupport::InstallRecorders();
-    TestSupport::StartProgram();
-    TestSupport::ProcessEvents(100);
-    auto* w = Window1();
-    std::printf("dpr %f\n", w->_Widget()->devicePixelRatioF());
-    for (QWidget* c : w->_Widget()->findChildren<QWidget*>()) {
-        QRect g = c->geometry();
-        QPoint p = c->mapTo(w->_Widget(), QPoint(0,0));
-        std::printf("%-30s %-20s %d,%d %dx%d  at %d,%d\n", c->metaObject()->className(), qPrintable(c->objectName()), g.x(), g.y(), g.width(), g.height(), p.x(), p.y());
-    }
-    w->_Widget()->grab().save("/tmp/x18/m.png");
-    TestSupport::StopProgram();
+    if (!scale.isEmpty())
+        RegisterScaledTests(scale.toDouble());
+    return RUN_ALL_TESTS();
 }
