@@ -7,6 +7,7 @@
 #include "AboutWindow.h"
 #include "Controls.h"
 #include "Listbox.h"
+#include "Picture.h"
 #include "Pictures.h"
 #include "TextArea.h"
 #include "Toolbar1.h"
@@ -159,6 +160,39 @@ void ExpectToolbarIconDrawnForTwiceTheSize()
     EXPECT_GT(opaque, 100);
 }
 
+// Every picture comes with its double-size file above 100 %, masked the same way, each
+// file read once; at 100 % none is read.
+void ExpectPicturesDrawnForTwiceTheSizeAboveOneHundredPercent()
+{
+    const bool dense = qApp->devicePixelRatio() > 1.0;
+    const std::pair<const char*, PicturePtr (*)()> pictures[] = {
+        {"prefs@2x.png", prefs}, {"Clear@2x.png", Clear}, {"Append@2x.png", Append},
+        {"Delete@2x.png", Delete}, {"DropboxFile100@2x.png", DropboxFile100}, {"Arrow@2x.png", Arrow},
+        {"Icon_128@2x.tif", Icon_128},
+    };
+    for (const auto& [file, picture] : pictures) {
+        SCOPED_TRACE(file);
+        PicturePtr pic = picture();
+        ASSERT_NE(pic, nullptr);
+        EXPECT_EQ(pic->_HasDoubleSize(), dense);
+        EXPECT_EQ(_PictureReadLog().count(file), dense ? 1 : 0);
+        if (!dense)
+            continue;
+        const QImage two = pic->_ImageFor(2.0);
+        EXPECT_EQ(two.size(), QSize(pic->Width(), pic->Height()) * 2);
+        EXPECT_LE(qAlpha(two.pixel(0, 0)), 8);
+        bool anyOpaque = false;
+        for (int y = 0; y < two.height() && !anyOpaque; ++y)
+            for (int x = 0; x < two.width() && !anyOpaque; ++x)
+                anyOpaque = qAlpha(two.pixel(x, y)) == 255;
+        EXPECT_TRUE(anyOpaque);
+    }
+    for (const char* mask : {"prefs_mask@2x.jpg", "Clear_mask@2x.jpg", "Delete_mask@2x.jpg",
+                             "DropboxFile100_mask@2x.jpg", "Arrow_mask@2x.jpg", "Icon_128_mask@2x.jpg"})
+        EXPECT_EQ(_PictureReadLog().count(mask), dense ? 1 : 0) << mask;
+    EXPECT_FALSE(_PictureReadLog().contains("Append_mask@2x.jpg"));
+}
+
 // The tests that run inside a process at a display scale.
 class Scaled : public TestSupport::ProgramTest {
 public:
@@ -180,10 +214,11 @@ int RegisterScaledTests(double scale)
     const std::pair<const char*, void (*)()> tests[] = {
         {"MainWindowFramesAreWhole", ExpectWholeFrames},
         {"AboutIconCornersShowTheGroupBox", ExpectAboutIconCornersShowTheGroupBox},
+        {"PicturesDrawnForTwiceTheSize", ExpectPicturesDrawnForTwiceTheSizeAboveOneHundredPercent},
         {"ToolbarIconDrawnForTwiceTheSize", ExpectToolbarIconDrawnForTwiceTheSize},
     };
-    // At 100 % the pictures drawn for twice the size are not read at all.
-    const int count = scale > 1 ? 3 : 2;
+    // At 100 % the toolbar has no icon drawn for twice the size.
+    const int count = scale > 1 ? 4 : 3;
     for (int i = 0; i < count; ++i)
         testing::RegisterTest("Scaled", tests[i].first, nullptr, nullptr, __FILE__, __LINE__,
                               [body = tests[i].second]() -> Scaled* { return new Scaled(body); });
@@ -206,11 +241,11 @@ void RunAtScale(const QString& scale, int tests)
     EXPECT_TRUE(output.contains(QString("[  PASSED  ] %1 tests").arg(tests).toLatin1())) << output.toStdString();
 }
 
-TEST(DisplayScale, At100Percent) { RunAtScale("1", 2); }
-TEST(DisplayScale, At125Percent) { RunAtScale("1.25", 3); }
-TEST(DisplayScale, At150Percent) { RunAtScale("1.5", 3); }
-TEST(DisplayScale, At175Percent) { RunAtScale("1.75", 3); }
-TEST(DisplayScale, At200Percent) { RunAtScale("2", 3); }
+TEST(DisplayScale, At100Percent) { RunAtScale("1", 3); }
+TEST(DisplayScale, At125Percent) { RunAtScale("1.25", 4); }
+TEST(DisplayScale, At150Percent) { RunAtScale("1.5", 4); }
+TEST(DisplayScale, At175Percent) { RunAtScale("1.75", 4); }
+TEST(DisplayScale, At200Percent) { RunAtScale("2", 4); }
 
 }  // namespace
 
