@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QImage>
 #include <QProcess>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -102,6 +103,12 @@ void ExpectWholeFrames()
         const char* name;
         RectControl* control;
     };
+    // Rows a whole number of device pixels high all look the same.
+    auto* rows = qobject_cast<QTableView*>(w->Listbox1()._View());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_GT(rows->rowHeight(0), 0);
+    EXPECT_DOUBLE_EQ(rows->rowHeight(0) * dpr, std::round(rows->rowHeight(0) * dpr)) << rows->rowHeight(0);
+
     for (const Control& c : {Control{"Listbox1", &w->Listbox1()}, Control{"OutputArea1", &w->OutputArea1()}}) {
         const QRect box = DeviceBox(w, *c.control);
         for (char side : {'L', 'T', 'R', 'B'})
