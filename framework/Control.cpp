@@ -37,11 +37,11 @@ bool IsContextualClick() { return g_contextualClick; }
 namespace {
 bool fractional(qreal dpr) { return std::abs(dpr - std::round(dpr)) > 1e-6; }
 
-// At a fractional scale a scroll area's frame is drawn at fractional device pixels: where
-// it lands outside the widget's whole pixels it is clipped, and the viewport and scroll
+// At a fractional scale a frame is drawn at fractional device pixels: where it lands
+// outside the widget's whole pixels it is clipped, and a scroll area's viewport and scroll
 // bars, placed at whole logical pixels, cover what is left of the right and bottom lines.
-// This draws the frame once more on top of them, on the whole device pixels inside the
-// control's box, and fills the sliver the children leave between it and them.
+// This draws the frame on top of them instead, on the whole device pixels inside the
+// control's box, and fills the sliver a scroll area's children leave inside it.
 class WholeFrame : public QWidget {
 public:
     explicit WholeFrame(QFrame* frame) : QWidget(frame), frame_(frame)
@@ -74,10 +74,6 @@ protected:
                           QPoint(int(std::floor(box.right() + eps)) - 1, int(std::floor(box.bottom() + eps)) - 1));
         if (whole.width() < 3 || whole.height() < 3)
             return;
-        // Children cover their rounded device rectangles.
-        const QRectF inner = toDevice.mapRect(QRectF(frame_->contentsRect()));
-        const QRect covered(QPoint(qRound(inner.left()), qRound(inner.top())),
-                            QPoint(qRound(inner.right()) - 1, qRound(inner.bottom()) - 1));
 
         // From here on one unit is one device pixel, with whole.topLeft() at the origin.
         QTransform pixels;
@@ -86,10 +82,16 @@ protected:
         p.setWorldTransform(pixels);
         p.setRenderHint(QPainter::Antialiasing, false);
 
-        QRegion sliver(whole.adjusted(1, 1, -1, -1));
-        sliver -= covered;
-        for (const QRect& r : sliver.translated(-whole.topLeft()))
-            p.fillRect(r, frame_->palette().color(QPalette::Base));
+        if (qobject_cast<QAbstractScrollArea*>(frame_)) {
+            // The children cover their rounded device rectangles.
+            const QRectF inner = toDevice.mapRect(QRectF(frame_->contentsRect()));
+            const QRect covered(QPoint(qRound(inner.left()), qRound(inner.top())),
+                                QPoint(qRound(inner.right()) - 1, qRound(inner.bottom()) - 1));
+            QRegion sliver(whole.adjusted(1, 1, -1, -1));
+            sliver -= covered;
+            for (const QRect& r : sliver.translated(-whole.topLeft()))
+                p.fillRect(r, frame_->palette().color(QPalette::Base));
+        }
 
         QStyleOptionFrame opt;
         opt.initFrom(frame_);
@@ -108,35 +110,36 @@ private:
     QFrame* frame_;
 };
 
-// Made for a scroll area once it is painted at a fractional scale; keeps it on top.
+// Made for a frame once it is painted at a fractional scale; keeps it on top. A plain
+// frame paints nothing but its frame, which then is left to the one on top alone.
 class WholeFrameKeeper : public QObject {
 public:
-    explicit WholeFrameKeeper(QAbstractScrollArea* area) : QObject(area), area_(area) { area->installEventFilter(this); }
+    explicit WholeFrameKeeper(QFrame* frame) : QObject(frame), frame_(frame) { frame->installEventFilter(this); }
 
     bool eventFilter(QObject* obj, QEvent* ev) override
     {
-        if (obj != area_)
+        if (obj != frame_)
             return false;
         switch (ev->type()) {
         case QEvent::Paint:
-            if (!overlay_ && fractional(area_->devicePixelRatioF()))
-                overlay_ = new WholeFrame(area_);
-            if (overlay_)
-                overlay_->Follow();
-            break;
+            if (!fractional(frame_->devicePixelRatioF()))
+                return false;
+            if (!overlay_)
+                overlay_ = new WholeFrame(frame_);
+            overlay_->Follow();
+            return frame_->metaObject() == &QFrame::staticMetaObject && frame_->frameShape() == QFrame::StyledPanel;
         case QEvent::Resize:
         case QEvent::ChildAdded:
             if (overlay_)
                 overlay_->Follow();
-            break;
+            return false;
         default:
-            break;
+            return false;
         }
-        return false;
     }
 
 private:
-    QAbstractScrollArea* area_;
+    QFrame* frame_;
     QPointer<WholeFrame> overlay_;
 };
 }  // namespace
@@ -239,8 +242,10 @@ void RectControl::_SetWidget(QWidget* w)
         t->installEventFilter(filter_);
     w->setFocusPolicy(Qt::ClickFocus);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
-        new WholeFrameKeeper(area);
+        _KeepFrameWhole(area);
 }
+
+void _KeepFrameWhole(QFrame* frame) { new WholeFrameKeeper(frame); }
 
 QList<QWidget*> RectControl::_MouseTargets() const { return {widget_.data()}; }
 

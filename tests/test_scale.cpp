@@ -13,6 +13,8 @@
 #include "Toolbar1.h"
 #include "Window.h"
 #include "Window1.h"
+#include "WindowP.h"
+#include "TabPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QMainWindow>
 #include <QImage>
 #include <QProcess>
+#include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -115,6 +118,31 @@ void ExpectWholeFrames()
             EXPECT_TRUE(SideDrawn(img, box, side)) << c.name << " side " << side << " in " << box.x() << ","
                                                    << box.y() << " " << box.width() << "x" << box.height();
     }
+}
+
+// The Preferences window's tab panel: its frame's top line shows on both sides of the tabs.
+void ExpectTabPanelFrameWhole()
+{
+    class WindowP* prefs = WindowP();
+    Window1()->Hide();
+    prefs->Show();
+    const QImage img = Shot(prefs);
+    const qreal dpr = prefs->_Widget()->devicePixelRatioF();
+    QWidget* panel = prefs->TabPanel1()._Widget();
+    auto* frame = panel->findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* tabs = panel->findChild<QTabBar*>();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(tabs, nullptr);
+    const QPoint at = frame->mapTo(prefs->_Widget(), QPoint(0, 0));
+    const QRectF exact(QPointF(at) * dpr, QSizeF(frame->size()) * dpr);
+    const QRect box(QPoint(int(std::ceil(exact.left() - 1e-6)), int(std::ceil(exact.top() - 1e-6))),
+                    QPoint(int(std::floor(exact.right() + 1e-6)) - 1, int(std::floor(exact.bottom() + 1e-6)) - 1));
+    for (char side : {'L', 'R', 'B'})
+        EXPECT_TRUE(SideDrawn(img, box, side)) << "side " << side;
+    const int tabsLeft = int(tabs->mapTo(prefs->_Widget(), QPoint(0, 0)).x() * dpr);
+    EXPECT_TRUE(SideDrawn(img, QRect(box.left(), box.top(), tabsLeft - box.left(), box.height()), 'T'));
+    EXPECT_TRUE(SideDrawn(img, QRect(2 * box.center().x() - tabsLeft, box.top(), tabsLeft - box.left(), box.height()), 'T'));
+    prefs->Close();
 }
 
 // The About icon's transparent corners show the group box, pixel for pixel.
@@ -220,12 +248,13 @@ int RegisterScaledTests(double scale)
 {
     const std::pair<const char*, void (*)()> tests[] = {
         {"MainWindowFramesAreWhole", ExpectWholeFrames},
+        {"TabPanelFrameIsWhole", ExpectTabPanelFrameWhole},
         {"AboutIconCornersShowTheGroupBox", ExpectAboutIconCornersShowTheGroupBox},
         {"PicturesDrawnForTwiceTheSize", ExpectPicturesDrawnForTwiceTheSizeAboveOneHundredPercent},
         {"ToolbarIconDrawnForTwiceTheSize", ExpectToolbarIconDrawnForTwiceTheSize},
     };
     // At 100 % the toolbar has no icon drawn for twice the size.
-    const int count = scale > 1 ? 4 : 3;
+    const int count = scale > 1 ? 5 : 4;
     for (int i = 0; i < count; ++i)
         testing::RegisterTest("Scaled", tests[i].first, nullptr, nullptr, __FILE__, __LINE__,
                               [body = tests[i].second]() -> Scaled* { return new Scaled(body); });
@@ -248,11 +277,11 @@ void RunAtScale(const QString& scale, int tests)
     EXPECT_TRUE(output.contains(QString("[  PASSED  ] %1 tests").arg(tests).toLatin1())) << output.toStdString();
 }
 
-TEST(DisplayScale, At100Percent) { RunAtScale("1", 3); }
-TEST(DisplayScale, At125Percent) { RunAtScale("1.25", 4); }
-TEST(DisplayScale, At150Percent) { RunAtScale("1.5", 4); }
-TEST(DisplayScale, At175Percent) { RunAtScale("1.75", 4); }
-TEST(DisplayScale, At200Percent) { RunAtScale("2", 4); }
+TEST(DisplayScale, At100Percent) { RunAtScale("1", 4); }
+TEST(DisplayScale, At125Percent) { RunAtScale("1.25", 5); }
+TEST(DisplayScale, At150Percent) { RunAtScale("1.5", 5); }
+TEST(DisplayScale, At175Percent) { RunAtScale("1.75", 5); }
+TEST(DisplayScale, At200Percent) { RunAtScale("2", 5); }
 
 }  // namespace
 
