@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QUrl>
@@ -61,7 +62,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* e) override
     {
         const qreal dpr = devicePixelRatioF();
         if (!fractional(dpr) || frame_->frameWidth() <= 0)
@@ -91,6 +92,8 @@ protected:
             sliver -= covered;
             for (const QRect& r : sliver.translated(-whole.topLeft()))
                 p.fillRect(r, frame_->palette().color(QPalette::Base));
+            for (QScrollBar* bar : frame_->findChildren<QScrollBar*>())
+                DrawLostEdge(p, bar, toDevice, whole.topLeft(), e->region());
         }
 
         QStyleOptionFrame opt;
@@ -107,6 +110,37 @@ protected:
     }
 
 private:
+    // A scroll bar at a fractional device position loses its first column (or row) to
+    // clipping, where the style draws its edge against the text: that one line is drawn
+    // here, from the scroll bar as it draws itself at a whole position.
+    void DrawLostEdge(QPainter& p, QScrollBar* bar, const QTransform& toDevice, QPoint origin, const QRegion& dirty)
+    {
+        if (!bar->isVisibleTo(frame_) || bar->width() <= 0 || bar->height() <= 0)
+            return;
+        const QRect logical(bar->mapTo(frame_, QPoint(0, 0)), bar->size());
+        if (!dirty.intersects(logical.adjusted(-1, -1, 1, 1)))
+            return;
+        const bool vertical = bar->orientation() == Qt::Vertical;
+        const QRectF box = toDevice.mapRect(QRectF(logical));
+        const qreal edge = vertical ? box.left() : box.top();
+        if (!fractional(edge))
+            return;
+        const qreal dpr = devicePixelRatioF();
+        QImage drawn(QSize(int(std::ceil(bar->width() * dpr)), int(std::ceil(bar->height() * dpr))),
+                     QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(dpr);
+        drawn.fill(Qt::transparent);
+        bar->render(&drawn, QPoint(), QRegion(vertical ? QRect(0, 0, 1, bar->height()) : QRect(0, 0, bar->width(), 1)));
+        drawn.setDevicePixelRatio(1);
+        const int lost = int(std::floor(edge));
+        if (vertical)
+            p.drawImage(QPoint(lost - origin.x(), qRound(box.top()) - origin.y()), drawn,
+                        QRect(0, 0, 1, drawn.height()));
+        else
+            p.drawImage(QPoint(qRound(box.left()) - origin.x(), lost - origin.y()), drawn,
+                        QRect(0, 0, drawn.width(), 1));
+    }
+
     QFrame* frame_;
 };
 

@@ -16,6 +16,7 @@
 #include "WindowP.h"
 #include "TabPanel.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QMainWindow>
 #include <QImage>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
@@ -118,6 +120,16 @@ void ExpectWholeFrames()
             EXPECT_TRUE(SideDrawn(img, box, side)) << c.name << " side " << side << " in " << box.x() << ","
                                                    << box.y() << " " << box.width() << "x" << box.height();
     }
+
+    // The output area's scroll bar keeps the line along its edge against the text.
+    auto* area = qobject_cast<QAbstractScrollArea*>(w->OutputArea1()._Widget());
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QPoint barAt = bar->mapTo(w->_Widget(), QPoint(0, 0));
+    const QRect barBox(QPoint(int(std::floor(barAt.x() * dpr)), int(std::ceil(barAt.y() * dpr))),
+                       QSize(int(bar->width() * dpr), int(bar->height() * dpr)));
+    EXPECT_TRUE(SideDrawn(img, barBox, 'L')) << "scroll bar at " << barAt.x() * dpr;
 }
 
 // The Preferences window's tab panel: its frame's top line shows on both sides of the tabs.
