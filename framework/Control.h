@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 
+class QFrame;
 class QWidget;
 class QObject;
 class Window;
@@ -139,6 +140,10 @@ private:
     MouseCursor cursor_ = MouseCursor::StandardPointer;
     QStringList acceptedTypes_;
 };
+
+// Keeps the frame whole at fractional display scales (125-175 %), drawn on whole device
+// pixels inside the widget. Scroll-area controls get this by themselves.
+void _KeepFrameWhole(QFrame* frame);
 
 // Whether the mouse press being reported right now is a contextual click
 // (right button, or Ctrl+click).

@@ -78,7 +78,9 @@ protected:
     {
         if (PicturePtr p = c_->Backdrop()) {
             QPainter painter(this);
-            painter.drawImage(0, 0, p->_Image());
+            // At 150 % the picture drawn for 2x is scaled down to the screen's pixels.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(0, 0, p->_ImageFor(devicePixelRatioF()));
         }
     }
 
@@ -262,10 +264,18 @@ Canvas::Canvas()
 void Canvas::SetBackdrop(const PicturePtr& p)
 {
     backdrop_ = p;
+    _UpdateErase();
     _Widget()->update();
 }
 void Canvas::SetDoubleBuffer(bool) {}
-void Canvas::SetEraseBackground(bool on) { _Widget()->setAutoFillBackground(on); }
+void Canvas::SetEraseBackground(bool on)
+{
+    erase_ = on;
+    _UpdateErase();
+}
+// Where a masked backdrop is transparent the parent shows through (a group box's shade
+// included), so the erase is left to the parent's own background.
+void Canvas::_UpdateErase() { _Widget()->setAutoFillBackground(erase_ && !(backdrop_ && backdrop_->Mask(false))); }
 void Canvas::SetUseFocusRing(bool) {}
 
 void Canvas::_DropFiles(const QStringList& paths)

@@ -120,5 +120,7 @@ public:
     void _DropFiles(const QStringList& paths) override;
 
 private:
+    void _UpdateErase();
     PicturePtr backdrop_;
+    bool erase_ = false;
 };

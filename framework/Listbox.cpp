@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTimer>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -115,6 +116,20 @@ public:
 }
 
 
+namespace {
+// A row height that is a whole number of device pixels, where the scale allows one within
+// a few pixels: otherwise rows alternate in height at 125-175 % and their text jitters.
+int RowHeight(const QWidget* view)
+{
+    const int wanted = view->fontMetrics().height() + 4;
+    const qreal dpr = view->devicePixelRatioF();
+    for (int h = wanted; h < wanted + 4; ++h)
+        if (std::abs(h * dpr - std::round(h * dpr)) < 1e-6)
+            return h;
+    return wanted;
+}
+}
+
 struct Listbox::Impl {
     QTableView* view = nullptr;
     RowModel model;
@@ -131,7 +146,7 @@ Listbox::Listbox() : d(std::make_unique<Impl>())
     d->view->horizontalHeader()->setStretchLastSection(true);
     d->view->verticalHeader()->hide();
     d->view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    d->view->verticalHeader()->setDefaultSectionSize(d->view->fontMetrics().height() + 2);
+    d->view->verticalHeader()->setDefaultSectionSize(RowHeight(d->view));
     d->view->setShowGrid(false);
     d->view->setWordWrap(false);
     d->view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -172,7 +187,7 @@ void Listbox::_Flush()
 {
     d->flushPending = false;
     // Rows are as high as the control's font asks, whenever that was set.
-    const int rowHeight = d->view->fontMetrics().height() + 4;
+    const int rowHeight = RowHeight(d->view);
     if (d->view->verticalHeader()->defaultSectionSize() != rowHeight)
         d->view->verticalHeader()->setDefaultSectionSize(rowHeight);
     const int before = d->model.published;

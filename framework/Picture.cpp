@@ -2,7 +2,9 @@
 
 #include "FolderItem.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 
@@ -29,10 +31,20 @@ QImage Paintable(const QImage& image)
 const QStringList& _PictureReadLog() { return ReadLog(); }
 void _ClearPictureReadLog() { ReadLog().clear(); }
 
+namespace {
+void drawInto(QImage& target, const QImage& image, QRect dest, QRect source)
+{
+    QPainter painter(&target);
+    if (dest.size() != source.size())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(dest, image, source);
+}
+}  // namespace
+
 void Graphics::DrawPicture(const PicturePtr& pic, Int32 x, Int32 y, Int32 destWidth, Int32 destHeight,
                            Int32 sourceX, Int32 sourceY, Int32 sourceWidth, Int32 sourceHeight)
 {
-    if (!pic || !target_ || target_->isNull())
+    if (!pic || !target_ || target_->image_.isNull())
         return;
     const QImage image = pic->_Image();
     if (image.isNull())
@@ -49,10 +61,18 @@ void Graphics::DrawPicture(const PicturePtr& pic, Int32 x, Int32 y, Int32 destWi
     if (destWidth <= 0 || destHeight <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
         return;
 
-    QPainter painter(target_);
-    if (destWidth != sourceWidth || destHeight != sourceHeight)
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(x, y, destWidth, destHeight), image, QRect(sourceX, sourceY, sourceWidth, sourceHeight));
+    const QRect dest(x, y, destWidth, destHeight), source(sourceX, sourceY, sourceWidth, sourceHeight);
+    drawInto(target_->image_, image, dest, source);
+    if (target_->double_.isNull())
+        return;
+    // The double-size image takes the same drawing at twice the coordinates, from the
+    // source's own double-size image when it has one.
+    const QRect dest2(dest.topLeft() * 2, dest.size() * 2);
+    if (pic->_HasDoubleSize())
+        drawInto(target_->double_, Picture::Masked(pic->double_, pic->mask_.get(), true), dest2,
+                 QRect(source.topLeft() * 2, source.size() * 2));
+    else
+        drawInto(target_->double_, image, dest2, source);
 }
 
 Picture::Picture(const QImage& image) : image_(Paintable(image)) {}
@@ -66,6 +86,11 @@ PicturePtr Picture::Mask(bool create)
         QImage black(image_.size(), QImage::Format_RGB32);
         black.fill(Qt::black);
         mask_ = std::make_shared<Picture>(black);
+        if (!double_.isNull()) {
+            QImage black2(double_.size(), QImage::Format_RGB32);
+            black2.fill(Qt::black);
+            mask_->double_ = black2;
+        }
     }
     return mask_;
 }
@@ -73,29 +98,67 @@ PicturePtr Picture::Mask(bool create)
 ::Graphics* Picture::Graphics()
 {
     if (!graphics_)
-        graphics_ = std::make_unique<::Graphics>(&image_);
+        graphics_ = std::make_unique<::Graphics>(this);
     return graphics_.get();
 }
 
-QImage Picture::_Image() const
+QImage Picture::Masked(const QImage& image, const Picture* mask, bool doubleSize)
 {
-    if (!mask_)
-        return image_.convertToFormat(QImage::Format_ARGB32);
-    QImage out = image_.convertToFormat(QImage::Format_ARGB32);
-    const QImage& mask = mask_->image_;
-    const int w = std::min(out.width(), mask.width());
-    const int h = std::min(out.height(), mask.height());
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    if (!mask)
+        return out;
+    QImage m = mask->image_;
+    if (doubleSize)
+        m = !mask->double_.isNull() ? mask->double_
+                                    : m.scaled(m.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const int w = std::min(out.width(), m.width());
+    const int h = std::min(out.height(), m.height());
     for (int y = 0; y < h; ++y) {
         auto* px = reinterpret_cast<QRgb*>(out.scanLine(y));
-        const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        const auto* mp = reinterpret_cast<const QRgb*>(m.constScanLine(y));
         for (int x = 0; x < w; ++x) {
             // The mask only takes opacity away: a picture with its own alpha keeps its holes.
-            const int alpha = qAlpha(px[x]) * (255 - qGray(m[x])) / 255;
+            const int alpha = qAlpha(px[x]) * (255 - qGray(mp[x])) / 255;
             px[x] = qRgba(qRed(px[x]), qGreen(px[x]), qBlue(px[x]), alpha);
         }
     }
     return out;
 }
+
+QImage Picture::_Image() const { return Masked(image_, mask_.get(), false); }
+
+void Picture::_SetDoubleSize(const QImage& image)
+{
+    double_ = image.size() == image_.size() * 2 ? Paintable(image) : QImage();
+    if (mask_ && !double_.isNull() && mask_->double_.isNull()) {
+        // A mask drawn before the double-size image came keeps its shape, scaled.
+        mask_->double_ = mask_->image_.scaled(double_.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+}
+
+QImage Picture::_ImageFor(qreal devicePixelRatio) const
+{
+    if (devicePixelRatio <= 1.0 || double_.isNull())
+        return _Image();
+    QImage out = Masked(double_, mask_.get(), true);
+    out.setDevicePixelRatio(2.0);
+    return out;
+}
+
+namespace {
+// name.png -> name@2x.png
+QString doubleSizeName(const QFileInfo& info)
+{
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name + "@2x" : name.left(dot) + "@2x" + name.mid(dot);
+}
+
+bool screensWantDoubleSize()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && qApp->devicePixelRatio() > 1.0;
+}
+}  // namespace
 
 Ref<Picture> FolderItem::OpenAsPicture() const
 {
@@ -107,5 +170,15 @@ Ref<Picture> FolderItem::OpenAsPicture() const
     const QImage image = reader.read();
     if (image.isNull())
         return nullptr;
-    return std::make_shared<Picture>(image);
+    auto picture = std::make_shared<Picture>(image);
+    // On a high-density screen the picture drawn at twice the size, beside it, goes with it.
+    if (screensWantDoubleSize()) {
+        const QFileInfo twice(info.dir(), doubleSizeName(info));
+        if (twice.isFile()) {
+            ReadLog() << twice.fileName();
+            QImageReader doubleReader(twice.absoluteFilePath());
+            picture->_SetDoubleSize(doubleReader.read());
+        }
+    }
+    return picture;
 }

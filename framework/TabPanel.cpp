@@ -34,6 +34,7 @@ TabPanel::TabPanel()
     frame_ = new QFrame(w);
     frame_->setFrameShape(QFrame::StyledPanel);
     frame_->setFrameShadow(QFrame::Raised);
+    _KeepFrameWhole(frame_);
     tabs_ = new QTabBar(w);
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);

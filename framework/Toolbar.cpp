@@ -39,7 +39,13 @@ void ToolButton::_Sync()
     if (!action_ || style_ == StyleFlexibleSpace)
         return;
     action_->setText(caption_);
-    action_->setIcon(icon_ ? QIcon(QPixmap::fromImage(icon_->_Image())) : QIcon());
+    QIcon icon;
+    if (icon_) {
+        icon.addPixmap(QPixmap::fromImage(icon_->_Image()));
+        if (icon_->_HasDoubleSize())
+            icon.addPixmap(QPixmap::fromImage(icon_->_ImageFor(2.0)));
+    }
+    action_->setIcon(icon);
     if (helpTag_.isEmpty())
         action_->setToolTip(caption_);
 }

@@ -21,19 +21,21 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 
 namespace {
 QString g_out;
+QString g_suffix;  // "@1.5x" in a run at another display scale
 
 void save(Window* w, const QString& name)
 {
     QWidget* widget = w->_Widget();
     widget->repaint();
     TestSupport::ProcessEvents(50);
-    const QString path = g_out + "/" + name + ".png";
+    const QString path = g_out + "/" + name + g_suffix + ".png";
     if (!widget->grab().save(path))
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
     else
@@ -78,27 +80,66 @@ void scene(const std::function<void()>& body)
     body();
     TestSupport::StopProgram();
 }
+
+void mainWindowAfterAction()
+{
+    QTemporaryDir work;
+    loadSample(work.path());
+    class Window1* w = Window1();
+    w->Timer1_Action();
+    w->GoButton1().Push();
+    w->Timer2_Action();
+    save(w, "main-window-after-action");
+}
+
+void preferences()
+{
+    class WindowP* prefs = WindowP();
+    Window1()->Hide();
+    prefs->Show();
+    save(prefs, "preferences-settings");
+}
+
+// The display scale is fixed when the QApplication is made, so each further scale is a
+// run of this program of its own.
+const char* const kScaleVariable = "TARLOWEN_SCREENSHOT_SCALE";
+
+void shootAtScale(const QString& scale)
+{
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_SCALE_FACTOR", scale);
+    env.insert(kScaleVariable, scale);
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {g_out});
+    if (!run.waitForFinished(120000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        std::fprintf(stderr, "the run at scale %s failed\n", qPrintable(scale));
+}
 }
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString scale = qEnvironmentVariable(kScaleVariable);
+    if (!scale.isEmpty())
+        qputenv("QT_SCALE_FACTOR", scale.toLocal8Bit());
     QApplication app(argc, argv);
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(g_out);
     TestSupport::InstallRecorders();
 
+    if (!scale.isEmpty()) {
+        g_suffix = "@" + scale + "x";
+        scene(mainWindowAfterAction);
+        scene(preferences);
+        scene([] { save(AboutWindow(), "about"); });
+        return 0;
+    }
+
     scene([] { save(Window1(), "main-window"); });
-    scene([] {
-        QTemporaryDir work;
-        loadSample(work.path());
-        class Window1* w = Window1();
-        w->Timer1_Action();
-        w->GoButton1().Push();
-        w->Timer2_Action();
-        save(w, "main-window-after-action");
-    });
+    scene(mainWindowAfterAction);
     scene([] { save(AboutWindow(), "about"); });
     scene([] {
         class WindowP* prefs = WindowP();
@@ -129,5 +170,9 @@ int main(int argc, char** argv)
         saveMenu(w->ListDown1Menu(), w->Listbox1(), "context-menu-list");
         saveMenu(w->ListDown2Menu(), w->Canvas1(), "context-menu-drop-area");
     });
+
+    std::fflush(stdout);
+    for (const char* other : {"1.5", "2"})
+        shootAtScale(other);
     return 0;
 }

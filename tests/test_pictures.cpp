@@ -125,6 +125,63 @@ TEST(Picture, DrawingNothingLeavesTheSurfaceAlone)
     EXPECT_EQ(target._Image().pixel(1, 1), qRgb(255, 255, 255));
 }
 
+// Pictures drawn for twice the size: the mask goes onto both images, each from its own
+// mask image where there is one, and the double-size image keeps the logical size.
+TEST(Picture, DoubleSizeImageTakesTheMaskDrawnForIt)
+{
+    struct Case {
+        const char* what;
+        bool maskHasDoubleSize;
+    };
+    for (const Case& c : {Case{"own double-size mask", true}, Case{"mask scaled up", false}}) {
+        SCOPED_TRACE(c.what);
+        Picture pic(Solid(4, 2, Qt::green));
+        pic._SetDoubleSize(Solid(8, 4, Qt::blue));
+        ASSERT_TRUE(pic._HasDoubleSize());
+        // 1x mask: right half white. 2x mask (when there is one): only the last column white.
+        QImage mask1(4, 2, QImage::Format_RGB32);
+        mask1.fill(Qt::black);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 2; x < 4; ++x)
+                mask1.setPixel(x, y, qRgb(255, 255, 255));
+        auto mask = std::make_shared<Picture>(mask1);
+        if (c.maskHasDoubleSize) {
+            QImage mask2(8, 4, QImage::Format_RGB32);
+            mask2.fill(Qt::black);
+            for (int y = 0; y < 4; ++y)
+                mask2.setPixel(7, y, qRgb(255, 255, 255));
+            mask->_SetDoubleSize(mask2);
+        }
+        pic.Mask(true)->Graphics()->DrawPicture(mask, 0, 0, -10000, -10000, 0, 0, -10000, -10000);
+
+        const QImage one = pic._ImageFor(1.0);
+        EXPECT_EQ(one.size(), QSize(4, 2));
+        EXPECT_EQ(one.pixel(0, 0), qRgba(0, 255, 0, 255));
+        EXPECT_EQ(qAlpha(one.pixel(3, 0)), 0);
+        EXPECT_EQ(pic._ImageFor(1.0), pic._Image());
+
+        const QImage two = pic._ImageFor(2.0);
+        EXPECT_EQ(two.size(), QSize(8, 4));
+        EXPECT_EQ(two.devicePixelRatio(), 2.0);
+        EXPECT_EQ(two.deviceIndependentSize(), QSizeF(4, 2));
+        EXPECT_EQ(two.pixel(0, 0), qRgba(0, 0, 255, 255));
+        EXPECT_EQ(qAlpha(two.pixel(7, 3)), 0);
+        EXPECT_EQ(qAlpha(two.pixel(5, 1)), c.maskHasDoubleSize ? 255 : 0);
+        EXPECT_EQ(pic.Width(), 4);
+        EXPECT_EQ(pic.Height(), 2);
+    }
+}
+
+TEST(Picture, DoubleSizeImageOfTheWrongSizeIsIgnored)
+{
+    Picture pic(Solid(4, 2, Qt::green));
+    pic._SetDoubleSize(Solid(7, 4, Qt::blue));
+    EXPECT_FALSE(pic._HasDoubleSize());
+    EXPECT_EQ(pic._ImageFor(2.0).size(), QSize(4, 2));
+    pic._SetDoubleSize(QImage());
+    EXPECT_FALSE(pic._HasDoubleSize());
+}
+
 // ---- The program's own pictures, from the real resources folder ----
 
 TEST_F(PicturesTest, RealResourcesAllLoadMaskedAndAreReadOnce)
@@ -167,7 +224,7 @@ TEST_F(PicturesTest, RealResourcesAllLoadMaskedAndAreReadOnce)
         }
     }
 
-    // Three rounds, thirteen files, each read once.
+    // Three rounds, thirteen files, each read once; at 100 % nothing drawn for 2x.
     EXPECT_EQ(_PictureReadLog().size(), 13) << _PictureReadLog().join(", ").toStdString();
     for (const QString& f : _PictureReadLog())
         EXPECT_EQ(Reads(f), 1) << f.toStdString();

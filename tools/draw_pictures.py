@@ -268,6 +268,38 @@ def save_app_icon_set(out, name):
         f.write(cv.svg())
 
 
+def draw_double_size(out):
+    """Draws every picture and its mask again at twice the size, for high-density
+    screens: name@2x.png (or .tif) and name_mask@2x.jpg beside the 1x files."""
+    global Canvas
+    base = Canvas
+
+    class Twice(base):
+        def __init__(self, w, h):
+            super().__init__(w * 2, h * 2)
+
+        @staticmethod
+        def s(v):
+            return int(round(v * SS * 2))
+
+    Canvas = Twice
+    try:
+        for name, ext, draw in (("prefs", "png", gear), ("Clear", "png", eraser),
+                                ("Delete", "png", lambda: badge(RED, False)),
+                                ("DropboxFile100", "png", dropbox), ("Arrow", "png", arrow),
+                                ("Icon_128", "tif", app_icon)):
+            picture, mask = draw()
+            if ext == "tif":
+                picture.save(os.path.join(out, name + "@2x.tif"), compression="tiff_lzw")
+            else:
+                picture.save(os.path.join(out, name + "@2x.png"), optimize=True)
+            mask.save(os.path.join(out, name + "_mask@2x.jpg"), quality=95, subsampling=0)
+        plus, _ = badge(GREEN, True)
+        plus.save(os.path.join(out, "Append@2x.png"), optimize=True)
+    finally:
+        Canvas = base
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "Resources")
@@ -283,6 +315,7 @@ def main():
 
     # The desktop's icon set: icon themes and the windows' own icon.
     save_app_icon_set(out, "AppIcon")
+    draw_double_size(out)
 
 
 if __name__ == "__main__":
