@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +68,34 @@ private:
     unsigned char hi_ = 0xBF;
 };
 
-enum class Encoding { Utf8, Latin1, Utf16LE, Utf16BE };
+enum class Encoding { Bytes, Utf16LE, Utf16BE };
+
+// windows-1252 for 0x80-0x9F; its five holes stay Latin-1 (their own code points).
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t* DecodeCp1252(const unsigned char* p, const unsigned char* end, char16_t* out)
+{
+    for (; p < end; ++p)
+        *out++ = *p >= 0x80 && *p < 0xA0 ? kCp1252High[*p - 0x80] : char16_t(*p);
+    return out;
+}
+
+bool IsValidUtf8(const unsigned char* p, const unsigned char* end)
+{
+    Utf8Validator v;
+    return v.Feed(p, end) && v.Complete();
+}
+
+const unsigned char* FindLineEnd(const unsigned char* p, const unsigned char* end)
+{
+    while (p < end && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
+}
 
 // Reads up to size bytes at offset; fewer only at the end of the file. -1 on error.
 qsizetype ReadAt(int fd, char* buf, qsizetype size, qint64 offset)
@@ -95,13 +121,13 @@ qsizetype ReadAt(int fd, char* buf, qsizetype size, qint64 offset)
 
 struct TextInputStream::Impl {
     int fd = -1;
-    Encoding encoding = Encoding::Utf8;
-    qint64 offset = 0;  // next byte to decode
-    qint64 limit = std::numeric_limits<qint64>::max();  // UTF-8: the bytes that were checked
+    Encoding encoding = Encoding::Bytes;
+    qint64 offset = 0;  // next byte to read
+    bool endOfInput = false;  // the last read came up short
     bool readError = false;
-    bool errorPending = false;  // the first pass failed at limit
     QByteArray block;
-    QStringDecoder utf8{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+    QByteArray carry;  // a line begun in an earlier block, not yet decoded
+    QStringDecoder utf8{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless};
     int oddByte = -1;  // a UTF-16 byte waiting for its partner
 
     String buf;        // decoded text not yet handed out
@@ -117,51 +143,140 @@ struct TextInputStream::Impl {
 
     void Prepare()
     {
-        block.resize(kBlockSize);
-        qsizetype n = ReadAt(fd, block.data(), kBlockSize, 0);
+        char head[3];
+        const qsizetype n = ReadAt(fd, head, 3, 0);
         if (n < 0) {
-            errorPending = true;
-            limit = 0;
+            readError = true;
+            endOfInput = true;
             return;
         }
-        const auto* p = reinterpret_cast<const unsigned char*>(block.constData());
+        const auto* p = reinterpret_cast<const unsigned char*>(head);
         if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
             encoding = Encoding::Utf16LE;
             offset = 2;
-            return;
-        }
-        if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
+        } else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
             encoding = Encoding::Utf16BE;
             offset = 2;
-            return;
+        } else if (n == 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+            offset = 3;
         }
-        const bool utf8Bom = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
-        // The whole file has to be valid UTF-8 before any line is decoded as such.
-        Utf8Validator validator;
-        qint64 at = 0;
-        for (;;) {
-            if (!validator.Feed(p, p + n)) {
-                encoding = Encoding::Latin1;
+    }
+
+    // Reads the next block into `block`; its size, 0 at the end of the input.
+    qsizetype ReadBlock()
+    {
+        if (endOfInput)
+            return 0;
+        block.resize(kBlockSize);
+        qsizetype n = ReadAt(fd, block.data(), kBlockSize, offset);
+        if (n < 0) {
+            // The lines read so far stay valid; the error shows once they are out.
+            readError = true;
+            n = 0;
+        }
+        if (n < kBlockSize)
+            endOfInput = true;
+        offset += n;
+        return n;
+    }
+
+    // Appends to buf the text of whole lines, each line decoded on its own: UTF-8 when
+    // it is valid UTF-8, windows-1252 when not. A line ending is one byte in both, so a
+    // run of valid lines decodes in one go.
+    void DecodeLines(const char* bytes, qsizetype n)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+        const auto* end = p + n;
+        const qsizetype at = buf.size();
+        // Neither decoding makes more UTF-16 units than bytes; Qt asks one more of room.
+        buf.resize(at + n + 1);
+        char16_t* out = reinterpret_cast<char16_t*>(buf.data()) + at;
+        auto putUtf8 = [&](const unsigned char* from, const unsigned char* to) {
+            if (from == to)
                 return;
+            QChar* q = utf8.appendToBuffer(reinterpret_cast<QChar*>(out),
+                                           QByteArrayView(reinterpret_cast<const char*>(from), to - from));
+            out = reinterpret_cast<char16_t*>(q);
+        };
+        if (IsValidUtf8(p, end)) {
+            putUtf8(p, end);
+        } else {
+            const unsigned char* run = p;  // start of valid lines not yet decoded
+            for (const unsigned char* line = p; line < end;) {
+                const unsigned char* lineEnd = FindLineEnd(line, end);
+                if (!IsValidUtf8(line, lineEnd)) {
+                    putUtf8(run, line);
+                    out = DecodeCp1252(line, lineEnd, out);
+                    run = lineEnd;
+                }
+                line = lineEnd < end ? lineEnd + 1 : end;
             }
-            at += n;
-            if (n < kBlockSize)
-                break;
-            n = ReadAt(fd, block.data(), kBlockSize, at);
-            if (n < 0) {
-                // Lines up to here are still delivered, then the error shows.
-                errorPending = true;
-                break;
+            putUtf8(run, end);
+        }
+        buf.resize(out - reinterpret_cast<const char16_t*>(buf.constData()));
+    }
+
+    // Decodes the lines of the next block(s) into buf; a line cut by the block's end
+    // waits in carry for the rest. False at the end of the input.
+    bool LoadBytes()
+    {
+        for (;;) {
+            const qsizetype n = ReadBlock();
+            const char* p = block.constData();
+            qsizetype cut = n;
+            if (!endOfInput) {
+                while (cut > 0 && p[cut - 1] != '\n' && p[cut - 1] != '\r')
+                    --cut;
             }
+            buf.resize(0);
+            if (carry.isEmpty()) {
+                DecodeLines(p, cut);
+            } else if (cut > 0 || endOfInput) {
+                carry.append(p, cut);
+                DecodeLines(carry.constData(), carry.size());
+                // A long line's bytes are not kept for the lines after it.
+                if (carry.capacity() > 4 * kBlockSize)
+                    carry = QByteArray();
+                carry.resize(0);
+            }
+            carry.append(p + cut, n - cut);
+            pos = 0;
+            if (!buf.isEmpty())
+                return true;
+            if (endOfInput)
+                return false;
         }
-        if (!errorPending && !validator.Complete()) {
-            encoding = Encoding::Latin1;
-            return;
+    }
+
+    bool LoadUtf16()
+    {
+        const qsizetype n = ReadBlock();
+        if (n == 0) {
+            if (oddByte < 0)
+                return false;
+            // A lone last byte of UTF-16 is not a character.
+            oddByte = -1;
+            buf = QString(QChar::ReplacementCharacter);
+            pos = 0;
+            return true;
         }
-        encoding = Encoding::Utf8;
-        // Growth after the check is not read: it was not checked.
-        limit = at;
-        offset = utf8Bom ? 3 : 0;
+        const bool le = encoding == Encoding::Utf16LE;
+        const auto* b = reinterpret_cast<const unsigned char*>(block.constData());
+        qsizetype i = 0;
+        buf.resize((n + (oddByte >= 0 ? 1 : 0)) / 2);
+        char16_t* out = reinterpret_cast<char16_t*>(buf.data());
+        if (oddByte >= 0) {
+            const unsigned first = unsigned(oddByte), second = b[0];
+            *out++ = char16_t(le ? first | (second << 8) : (first << 8) | second);
+            oddByte = -1;
+            i = 1;
+        }
+        for (; i + 1 < n; i += 2)
+            *out++ = char16_t(le ? b[i] | (b[i + 1] << 8) : (b[i] << 8) | b[i + 1]);
+        if (i < n)
+            oddByte = b[i];
+        pos = 0;
+        return true;
     }
 
     // Decodes the next block into buf. False at the end of the input.
@@ -169,72 +284,12 @@ struct TextInputStream::Impl {
     {
         if (fd < 0)
             return false;
-        if (offset >= limit) {
-            if (errorPending)
-                readError = true;
-            if (oddByte >= 0) {
-                // A lone last byte of UTF-16 is not a character.
-                oddByte = -1;
-                buf = QString(QChar::ReplacementCharacter);
-                pos = 0;
-                CloseFile();
-                return true;
-            }
+        const bool loaded = encoding == Encoding::Bytes ? LoadBytes() : LoadUtf16();
+        if (!loaded) {
             CloseFile();
-            return false;
+            carry = QByteArray();
         }
-        const qsizetype want = qsizetype(qMin<qint64>(kBlockSize, limit - offset));
-        block.resize(kBlockSize);
-        const qsizetype n = ReadAt(fd, block.data(), want, offset);
-        if (n < 0) {
-            readError = true;
-            CloseFile();
-            return false;
-        }
-        if (n == 0) {  // the file shrank
-            limit = offset;
-            return LoadBlock();
-        }
-        offset += n;
-        const char* p = block.constData();
-        switch (encoding) {
-        case Encoding::Utf8: {
-            // Decoded into the same buffer each time: a fresh one per block would cost
-            // new pages every megabyte.
-            buf.resize(utf8.requiredSpace(n));
-            const QChar* end = utf8.appendToBuffer(buf.data(), QByteArrayView(p, n));
-            buf.resize(end - buf.constData());
-            break;
-        }
-        case Encoding::Latin1: {
-            buf.resize(n);
-            char16_t* out = reinterpret_cast<char16_t*>(buf.data());
-            for (qsizetype i = 0; i < n; ++i)
-                out[i] = static_cast<unsigned char>(p[i]);
-            break;
-        }
-        case Encoding::Utf16LE:
-        case Encoding::Utf16BE: {
-            const bool le = encoding == Encoding::Utf16LE;
-            const auto* b = reinterpret_cast<const unsigned char*>(p);
-            qsizetype i = 0;
-            buf.resize((n + (oddByte >= 0 ? 1 : 0)) / 2);
-            char16_t* out = reinterpret_cast<char16_t*>(buf.data());
-            if (oddByte >= 0) {
-                const unsigned first = unsigned(oddByte), second = b[0];
-                *out++ = char16_t(le ? first | (second << 8) : (first << 8) | second);
-                oddByte = -1;
-                i = 1;
-            }
-            for (; i + 1 < n; i += 2)
-                *out++ = char16_t(le ? b[i] | (b[i + 1] << 8) : (b[i] << 8) | b[i + 1]);
-            if (i < n)
-                oddByte = b[i];
-            break;
-        }
-        }
-        pos = 0;
-        return true;
+        return loaded;
     }
 
     // Moves to the next undelivered character. False when none is left.
@@ -268,6 +323,15 @@ struct TextInputStream::Impl {
             while (i < size && data[i] != u'\n' && data[i] != u'\r')
                 ++i;
             if (i < size) {
+                if (line.isEmpty() && pos == 0 && i == size - 1) {
+                    // A line as long as the whole block is handed over, not copied.
+                    skipLF = data[i] == u'\r';
+                    line = std::move(buf);
+                    line.truncate(i);
+                    buf = String();
+                    pos = 0;
+                    return line;
+                }
                 if (line.isEmpty())
                     line = QString(buf.constData() + pos, i - pos);
                 else
