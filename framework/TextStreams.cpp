@@ -2,71 +2,19 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr qsizetype kBlockSize = 1 << 20;
-
-// Strict UTF-8 check that can be fed block by block: no overlong forms, no surrogates,
-// nothing above U+10FFFF. Whatever passes decodes without a replacement character.
-class Utf8Validator {
-public:
-    bool Feed(const unsigned char* p, const unsigned char* end)
-    {
-        while (p < end) {
-            if (need_ == 0) {
-                while (end - p >= 8) {
-                    quint64 word;
-                    std::memcpy(&word, p, 8);
-                    if (word & 0x8080808080808080ULL)
-                        break;
-                    p += 8;
-                }
-                if (p == end)
-                    break;
-                const unsigned char c = *p++;
-                if (c < 0x80)
-                    continue;
-                if (c < 0xC2)
-                    return false;
-                if (c < 0xE0) {
-                    need_ = 1;
-                } else if (c < 0xF0) {
-                    need_ = 2;
-                    lo_ = c == 0xE0 ? 0xA0 : 0x80;
-                    hi_ = c == 0xED ? 0x9F : 0xBF;
-                } else if (c < 0xF5) {
-                    need_ = 3;
-                    lo_ = c == 0xF0 ? 0x90 : 0x80;
-                    hi_ = c == 0xF4 ? 0x8F : 0xBF;
-                } else {
-                    return false;
-                }
-            } else {
-                const unsigned char c = *p++;
-                if (c < lo_ || c > hi_)
-                    return false;
-                lo_ = 0x80;
-                hi_ = 0xBF;
-                --need_;
-            }
-        }
-        return true;
-    }
-    bool Complete() const { return need_ == 0; }
-
-private:
-    int need_ = 0;
-    unsigned char lo_ = 0x80;
-    unsigned char hi_ = 0xBF;
-};
 
 enum class Encoding { Bytes, Utf16LE, Utf16BE };
 
@@ -84,17 +32,142 @@ char16_t* DecodeCp1252(const unsigned char* p, const unsigned char* end, char16_
     return out;
 }
 
-bool IsValidUtf8(const unsigned char* p, const unsigned char* end)
+// Decodes windows-1252 up to the end of the line; returns where the line ends.
+const unsigned char* DecodeCp1252Line(const unsigned char* p, const unsigned char* end, char16_t*& out)
 {
-    Utf8Validator v;
-    return v.Feed(p, end) && v.Complete();
+    for (;;) {
+#ifdef __SSE2__
+        // Bytes that are neither line endings nor 0x80-0x9F widen as they are.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), a0 = _mm_set1_epi8(char(0xA0));
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+                                                 _mm_cmplt_epi8(bytes, a0));  // signed: 0x80-0x9F
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+            if (const int mask = _mm_movemask_epi8(special)) {
+                const int plain = qCountTrailingZeroBits(unsigned(mask));
+                p += plain;
+                out += plain;
+                break;
+            }
+            p += 16;
+            out += 16;
+        }
+#endif
+        if (p == end || *p == '\n' || *p == '\r')
+            return p;
+        *out++ = *p >= 0x80 && *p < 0xA0 ? kCp1252High[*p - 0x80] : char16_t(*p);
+        ++p;
+    }
 }
 
-const unsigned char* FindLineEnd(const unsigned char* p, const unsigned char* end)
+// Widens the ASCII bytes at p; returns how many there were before the first other byte.
+// May store up to 16 units past them.
+qsizetype WidenAscii(const unsigned char* p, const unsigned char* end, char16_t* out)
 {
-    while (p < end && *p != '\n' && *p != '\r')
-        ++p;
-    return p;
+    const unsigned char* start = p;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+        if (const int high = _mm_movemask_epi8(bytes))
+            return (p - start) + qCountTrailingZeroBits(unsigned(high));
+        p += 16;
+        out += 16;
+    }
+#endif
+    while (p < end && *p < 0x80)
+        *out++ = *p++;
+    return p - start;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. Decodes the
+// sequence whose lead byte (0x80 or more) is at p; its length, 0 when it is not valid.
+int DecodeSequence(const unsigned char* p, const unsigned char* end, char32_t& c)
+{
+    const unsigned char b = *p;
+    int need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b < 0xC2)
+        return 0;
+    if (b < 0xE0) {
+        need = 1;
+        c = b & 0x1F;
+    } else if (b < 0xF0) {
+        need = 2;
+        c = b & 0x0F;
+        lo = b == 0xE0 ? 0xA0 : 0x80;
+        hi = b == 0xED ? 0x9F : 0xBF;
+    } else if (b < 0xF5) {
+        need = 3;
+        c = b & 0x07;
+        lo = b == 0xF0 ? 0x90 : 0x80;
+        hi = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (end - p <= need)
+        return 0;
+    for (int i = 1; i <= need; ++i) {
+        const unsigned char n = p[i];
+        if (n < lo || n > hi)
+            return 0;
+        lo = 0x80;
+        hi = 0xBF;
+        c = (c << 6) | (n & 0x3F);
+    }
+    return need + 1;
+}
+
+// The UTF-16 length of bytes that are valid UTF-8.
+qsizetype Utf16Length(const unsigned char* p, const unsigned char* end)
+{
+    qsizetype n = 0;
+    for (; p < end; ++p)
+        n += ((*p & 0xC0) != 0x80) + (*p >= 0xF0);
+    return n;
+}
+
+// Decodes whole lines, each on its own: as UTF-8 when the line is valid UTF-8, else as
+// windows-1252. A line ending is one byte in both and never inside a valid UTF-8
+// sequence, so the bytes decode in one pass, and a line found bad is decoded again from
+// its start. out needs room for as many units as there are bytes, plus 16.
+char16_t* DecodeLines(const unsigned char* p, const unsigned char* end, char16_t* out)
+{
+    const unsigned char* const begin = p;
+    const unsigned char* lastSequence = nullptr;  // where the last multi-byte character began
+    while (p < end) {
+        const qsizetype ascii = WidenAscii(p, end, out);
+        p += ascii;
+        out += ascii;
+        if (p == end)
+            break;
+        char32_t c = 0;
+        if (const int length = DecodeSequence(p, end, c)) {
+            lastSequence = p;
+            p += length;
+            if (c < 0x10000) {
+                *out++ = char16_t(c);
+            } else {
+                *out++ = QChar::highSurrogate(c);
+                *out++ = QChar::lowSurrogate(c);
+            }
+            continue;
+        }
+        const unsigned char* lineStart = p;
+        while (lineStart > begin && lineStart[-1] != '\n' && lineStart[-1] != '\r')
+            --lineStart;
+        if (lastSequence && lastSequence >= lineStart) {  // else the line so far is ASCII, the same in both
+            out -= Utf16Length(lineStart, p);
+            out = DecodeCp1252(lineStart, p, out);
+        }
+        p = DecodeCp1252Line(p, end, out);
+    }
+    return out;
 }
 
 // Reads up to size bytes at offset; fewer only at the end of the file. -1 on error.
@@ -127,7 +200,6 @@ struct TextInputStream::Impl {
     bool readError = false;
     QByteArray block;
     QByteArray carry;  // a line begun in an earlier block, not yet decoded
-    QStringDecoder utf8{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless};
     int oddByte = -1;  // a UTF-16 byte waiting for its partner
 
     String buf;        // decoded text not yet handed out
@@ -180,40 +252,15 @@ struct TextInputStream::Impl {
         return n;
     }
 
-    // Appends to buf the text of whole lines, each line decoded on its own: UTF-8 when
-    // it is valid UTF-8, windows-1252 when not. A line ending is one byte in both, so a
-    // run of valid lines decodes in one go.
-    void DecodeLines(const char* bytes, qsizetype n)
+    // Appends the decoded text of whole lines to buf.
+    void Decode(const char* bytes, qsizetype n)
     {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-        const auto* end = p + n;
         const qsizetype at = buf.size();
-        // Neither decoding makes more UTF-16 units than bytes; Qt asks one more of room.
-        buf.resize(at + n + 1);
-        char16_t* out = reinterpret_cast<char16_t*>(buf.data()) + at;
-        auto putUtf8 = [&](const unsigned char* from, const unsigned char* to) {
-            if (from == to)
-                return;
-            QChar* q = utf8.appendToBuffer(reinterpret_cast<QChar*>(out),
-                                           QByteArrayView(reinterpret_cast<const char*>(from), to - from));
-            out = reinterpret_cast<char16_t*>(q);
-        };
-        if (IsValidUtf8(p, end)) {
-            putUtf8(p, end);
-        } else {
-            const unsigned char* run = p;  // start of valid lines not yet decoded
-            for (const unsigned char* line = p; line < end;) {
-                const unsigned char* lineEnd = FindLineEnd(line, end);
-                if (!IsValidUtf8(line, lineEnd)) {
-                    putUtf8(run, line);
-                    out = DecodeCp1252(line, lineEnd, out);
-                    run = lineEnd;
-                }
-                line = lineEnd < end ? lineEnd + 1 : end;
-            }
-            putUtf8(run, end);
-        }
-        buf.resize(out - reinterpret_cast<const char16_t*>(buf.constData()));
+        buf.resize(at + n + 16);
+        char16_t* start = reinterpret_cast<char16_t*>(buf.data()) + at;
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+        char16_t* out = DecodeLines(p, p + n, start);
+        buf.resize(at + (out - start));
     }
 
     // Decodes the lines of the next block(s) into buf; a line cut by the block's end
@@ -230,10 +277,10 @@ struct TextInputStream::Impl {
             }
             buf.resize(0);
             if (carry.isEmpty()) {
-                DecodeLines(p, cut);
+                Decode(p, cut);
             } else if (cut > 0 || endOfInput) {
                 carry.append(p, cut);
-                DecodeLines(carry.constData(), carry.size());
+                Decode(carry.constData(), carry.size());
                 // A long line's bytes are not kept for the lines after it.
                 if (carry.capacity() > 4 * kBlockSize)
                     carry = QByteArray();
@@ -547,6 +594,9 @@ Ref<TextOutputStream> TextOutputStream::_Create(const String& path)
         impl.fd = fd;
     } else {
         impl.save.setFileName(path);
+        // In a folder where no temporary file can be made, a writable file is written in
+        // place; a failure is still reported by Close, though the old text is gone then.
+        impl.save.setDirectWriteFallback(true);
         if (!impl.save.open(QIODevice::WriteOnly))
             return nullptr;
     }

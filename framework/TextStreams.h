@@ -32,8 +32,9 @@ private:
 };
 
 // Writes a UTF-8 text file. Regular files are written atomically: the target is replaced
-// only when Close succeeds. A target that is not a regular file (a FIFO, a device) is
-// written directly and never replaced.
+// only when Close succeeds. Where no temporary file can be made beside it (a folder the
+// user may not write to), a writable file is written in place. A target that is not a
+// regular file (a FIFO, a device) is written directly and never replaced.
 class TextOutputStream {
 public:
     ~TextOutputStream();  // closes (committing) when still open
