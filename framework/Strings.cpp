@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 String EndOfLine()
 {
@@ -141,13 +144,23 @@ bool IsLow(char16_t c) { return (c & 0xFC00) == 0xDC00; }
 
 const char16_t* Units(const String& s) { return reinterpret_cast<const char16_t*>(s.constData()); }
 
-// Whether the units hold any surrogate; written without an early exit so it vectorises.
+// Whether the units hold any surrogate: the test that lets texts without any (nearly all)
+// be counted and cut by their units.
 bool HasSurrogate(const char16_t* p, qsizetype n)
 {
-    bool any = false;
-    for (qsizetype i = 0; i < n; ++i)
-        any |= (p[i] & 0xF800) == 0xD800;
-    return any;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i mask = _mm_set1_epi16(short(0xF800)), surrogate = _mm_set1_epi16(short(0xD800));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, mask), surrogate)))
+            return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if ((p[i] & 0xF800) == 0xD800)
+            return true;
+    return false;
 }
 
 // The number of characters in the first n units: a high surrogate followed by a low one
@@ -207,9 +220,7 @@ Int32 InStr(Int32 start, const String& s, const String& find)
 {
     if (find.isEmpty())
         return 0;
-    if (start < 1)
-        start = 1;
-    const qsizetype from = UnitAfter(s, 0, start - 1);
+    const qsizetype from = start <= 1 ? 0 : UnitAfter(s, 0, start - 1);
     if (from >= s.size())
         return 0;
     const qsizetype at = Find(s, find, from);
