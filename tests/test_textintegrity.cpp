@@ -392,8 +392,9 @@ TEST_F(TextIntegrity, SavingOverAWritableFileInAReadOnlyFolder)
         ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
     for (const QString& file : {target, PrefsFile()}) {
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
-        if (root)
+        if (root) {
             ASSERT_EQ(::chown(QFile::encodeName(file).constData(), nobody, nobody), 0);
+        }
     }
     for (const QString& dir : {folder, DataFolder()})
         ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0555), 0);
