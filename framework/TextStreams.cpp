@@ -32,8 +32,10 @@ char16_t* DecodeCp1252(const unsigned char* p, const unsigned char* end, char16_
     return out;
 }
 
-// Decodes windows-1252 up to the end of the line; returns where the line ends.
-const unsigned char* DecodeCp1252Line(const unsigned char* p, const unsigned char* end, char16_t*& out)
+// Decodes windows-1252 up to the end of the line; returns where the line ends, and
+// firstHigh where its first byte of 0x80 or more is (unchanged when it has none).
+const unsigned char* DecodeCp1252Line(const unsigned char* p, const unsigned char* end, char16_t*& out,
+                                      const unsigned char*& firstHigh)
 {
     for (;;) {
 #ifdef __SSE2__
@@ -46,18 +48,21 @@ const unsigned char* DecodeCp1252Line(const unsigned char* p, const unsigned cha
                                                  _mm_cmplt_epi8(bytes, a0));  // signed: 0x80-0x9F
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
-            if (const int mask = _mm_movemask_epi8(special)) {
-                const int plain = qCountTrailingZeroBits(unsigned(mask));
-                p += plain;
-                out += plain;
+            const unsigned mask = unsigned(_mm_movemask_epi8(special));
+            const int plain = mask ? qCountTrailingZeroBits(mask) : 16;
+            const unsigned high = unsigned(_mm_movemask_epi8(bytes)) & ((1u << plain) - 1);
+            if (!firstHigh && high)
+                firstHigh = p + qCountTrailingZeroBits(high);
+            p += plain;
+            out += plain;
+            if (mask)
                 break;
-            }
-            p += 16;
-            out += 16;
         }
 #endif
         if (p == end || *p == '\n' || *p == '\r')
             return p;
+        if (*p >= 0x80 && !firstHigh)
+            firstHigh = p;
         *out++ = *p >= 0x80 && *p < 0xA0 ? kCp1252High[*p - 0x80] : char16_t(*p);
         ++p;
     }
@@ -132,15 +137,47 @@ qsizetype Utf16Length(const unsigned char* p, const unsigned char* end)
     return n;
 }
 
+bool IsValidUtf8(const unsigned char* p, const unsigned char* end)
+{
+    char32_t c;
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+        } else if (const int length = DecodeSequence(p, end, c)) {
+            p += length;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Decodes whole lines, each on its own: as UTF-8 when the line is valid UTF-8, else as
 // windows-1252. A line ending is one byte in both and never inside a valid UTF-8
 // sequence, so the bytes decode in one pass, and a line found bad is decoded again from
-// its start. out needs room for as many units as there are bytes, plus 16.
+// its start. After a bad line the next is tried as windows-1252 first (a file that has
+// one often has many) and checked after. out needs room for as many units as there are
+// bytes, plus 16.
 char16_t* DecodeLines(const unsigned char* p, const unsigned char* end, char16_t* out)
 {
     const unsigned char* const begin = p;
     const unsigned char* lastSequence = nullptr;  // where the last multi-byte character began
+    bool cp1252First = false;
     while (p < end) {
+        if (cp1252First) {
+            const unsigned char* firstHigh = nullptr;
+            p = DecodeCp1252Line(p, end, out, firstHigh);
+            if (firstHigh && IsValidUtf8(firstHigh, p)) {
+                // Up to its first high byte the line is ASCII, the same in both.
+                out -= p - firstHigh;
+                p = firstHigh;
+                cp1252First = false;
+                continue;
+            }
+            if (p < end)
+                *out++ = *p++;  // the line ending
+            continue;
+        }
         const qsizetype ascii = WidenAscii(p, end, out);
         p += ascii;
         out += ascii;
@@ -165,7 +202,11 @@ char16_t* DecodeLines(const unsigned char* p, const unsigned char* end, char16_t
             out -= Utf16Length(lineStart, p);
             out = DecodeCp1252(lineStart, p, out);
         }
-        p = DecodeCp1252Line(p, end, out);
+        const unsigned char* ignored = nullptr;
+        p = DecodeCp1252Line(p, end, out, ignored);
+        if (p < end)
+            *out++ = *p++;
+        cp1252First = true;
     }
     return out;
 }
