@@ -389,11 +389,13 @@ void RectControl::_UpdateShown()
         widget_->setVisible(visible_ && pageShown_);
 }
 
-String RectControl::HelpTag() const { return widget_ ? widget_->toolTip() : String(); }
 void RectControl::SetHelpTag(const String& tip)
 {
+    helpTag_ = tip;
+    // Qt takes a tooltip that looks like markup for rich text and loads the images it
+    // names; escaped inside a preformatted paragraph, the text shows as it is.
     if (widget_)
-        widget_->setToolTip(tip);
+        widget_->setToolTip(tip.isEmpty() ? String() : "<p style='white-space:pre'>" + tip.toHtmlEscaped() + "</p>");
 }
 
 namespace {

@@ -81,7 +81,8 @@ public:
     void SetEnabled(bool on);
     bool Visible() const { return visible_; }
     void SetVisible(bool on);
-    String HelpTag() const;
+    // The help tag shows as plain text, whatever it holds: nothing in it is rendered or loaded.
+    String HelpTag() const { return helpTag_; }
     void SetHelpTag(const String& tip);
 
     // Fonts: "System" is the platform's system font; sizes in points.
@@ -129,6 +130,7 @@ protected:
 private:
     friend class ControlEventFilter;
     QPointer<QWidget> widget_;
+    String helpTag_;
     QObject* filter_ = nullptr;
     RectControl* parent_ = nullptr;
     Int32 page_ = -1;

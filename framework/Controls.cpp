@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QValidator>
 
 namespace {
 QColor qcolor(Color c) { return QColor((c >> 16) & 255, (c >> 8) & 255, c & 255); }
@@ -135,9 +136,39 @@ void StaticText::SetMultiline(bool on)
     label()->setAlignment(a | (on ? Qt::AlignTop : Qt::AlignVCenter));
 }
 
+namespace {
+// A one-line field holds no line break, however the text comes in (typed, pasted,
+// dropped or set): each one, CR LF counting as one, becomes a blank.
+class OneLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        if (!input.contains(u'\n') && !input.contains(u'\r'))
+            return Acceptable;
+        QString out;
+        out.reserve(input.size());
+        int newPos = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            if (c == u'\r' && i + 1 < input.size() && input.at(i + 1) == u'\n') {
+                if (i + 1 < pos)
+                    --newPos;
+                ++i;
+            }
+            out += c == u'\r' || c == u'\n' ? QChar(u' ') : c;
+        }
+        input = out;
+        pos = newPos;
+        return Acceptable;
+    }
+};
+}
+
 TextField::TextField()
 {
     auto* e = new QLineEdit;
+    e->setValidator(new OneLineValidator(e));
     _SetWidget(e);
     QObject::connect(e, &QLineEdit::cursorPositionChanged, [this] {
         if (SelChange)

@@ -85,7 +85,8 @@ public:
     {
         if (!index.isValid() || index.row() >= published)
             return {};
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        // No tooltip of a row's own: it would hide the list's help tag over the rows.
+        if (role == Qt::DisplayRole)
             return rows.at(size_t(index.row()));
         return {};
     }

@@ -16,14 +16,15 @@ namespace {
 constexpr int kMargin = 4;
 constexpr size_t kCachedLayouts = 512;
 
-// CRLF, CR, U+2028 and U+2029 as LF: the line index knows only LF.
+// CRLF and CR as LF: the line index knows only LF. U+2028 and U+2029 are characters of
+// their line, not line endings.
 QString normalized(const QString& t)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(t.constData());
     const char16_t* end = p + t.size();
     bool clean = true;
     for (const char16_t* q = p; q < end; ++q)
-        if (*q == u'\r' || *q == 0x2028 || *q == 0x2029) {
+        if (*q == u'\r') {
             clean = false;
             break;
         }
@@ -36,8 +37,6 @@ QString normalized(const QString& t)
             out += u'\n';
             if (q + 1 < end && q[1] == u'\n')
                 ++q;
-        } else if (*q == 0x2028 || *q == 0x2029) {
-            out += u'\n';
         } else {
             out += QChar(*q);
         }

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 String EndOfLine()
 {
@@ -134,6 +137,80 @@ String Str(double d)
     return QString::fromLatin1(buf, result.ptr - buf);
 }
 
+namespace {
+
+bool IsHigh(char16_t c) { return (c & 0xFC00) == 0xD800; }
+bool IsLow(char16_t c) { return (c & 0xFC00) == 0xDC00; }
+
+const char16_t* Units(const String& s) { return reinterpret_cast<const char16_t*>(s.constData()); }
+
+// Whether the units hold any surrogate: the test that lets texts without any (nearly all)
+// be counted and cut by their units.
+bool HasSurrogate(const char16_t* p, qsizetype n)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i mask = _mm_set1_epi16(short(0xF800)), surrogate = _mm_set1_epi16(short(0xD800));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, mask), surrogate)))
+            return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if ((p[i] & 0xF800) == 0xD800)
+            return true;
+    return false;
+}
+
+// The number of characters in the first n units: a high surrogate followed by a low one
+// is one character, any other unit (a lone surrogate too) is one.
+qsizetype CharsIn(const char16_t* p, qsizetype n)
+{
+    if (!HasSurrogate(p, n))
+        return n;
+    qsizetype chars = 0;
+    for (qsizetype i = 0; i < n; ++i, ++chars)
+        if (IsHigh(p[i]) && i + 1 < n && IsLow(p[i + 1]))
+            ++i;
+    return chars;
+}
+
+// The unit index where character `chars` (0-based) begins, counting from unit `from`;
+// the text's size when it has fewer characters.
+qsizetype UnitAfter(const String& s, qsizetype from, qsizetype chars)
+{
+    const char16_t* p = Units(s);
+    const qsizetype n = s.size();
+    if (chars >= n - from)
+        return n;
+    if (!HasSurrogate(p + from, chars + 1))
+        return from + chars;
+    qsizetype i = from;
+    for (; i < n && chars > 0; --chars)
+        i += IsHigh(p[i]) && i + 1 < n && IsLow(p[i + 1]) ? 2 : 1;
+    return i;
+}
+
+// Whether the units [at, at + length) of s start or end inside a surrogate pair.
+bool SplitsPair(const String& s, qsizetype at, qsizetype length)
+{
+    const char16_t* p = Units(s);
+    const qsizetype end = at + length;
+    return (at > 0 && IsLow(p[at]) && IsHigh(p[at - 1])) || (end < s.size() && IsLow(p[end]) && IsHigh(p[end - 1]));
+}
+
+// The first unit index at or after from where find occurs as whole characters; -1 when none.
+qsizetype Find(const String& s, const String& find, qsizetype from)
+{
+    qsizetype at = s.indexOf(find, from, Qt::CaseSensitive);
+    while (at >= 0 && SplitsPair(s, at, find.size()))
+        at = s.indexOf(find, at + 1, Qt::CaseSensitive);
+    return at;
+}
+
+} // namespace
+
 Int32 InStr(const String& s, const String& find)
 {
     return InStr(1, s, find);
@@ -143,19 +220,18 @@ Int32 InStr(Int32 start, const String& s, const String& find)
 {
     if (find.isEmpty())
         return 0;
-    if (start < 1)
-        start = 1;
-    if (start > s.size())
+    const qsizetype from = start <= 1 ? 0 : UnitAfter(s, 0, start - 1);
+    if (from >= s.size())
         return 0;
-    const qsizetype at = s.indexOf(find, start - 1, Qt::CaseSensitive);
-    return at < 0 ? 0 : Int32(at + 1);
+    const qsizetype at = Find(s, find, from);
+    return at < 0 ? 0 : Int32(CharsIn(Units(s), at) + 1);
 }
 
 String Replace(const String& s, const String& find, const String& replacement)
 {
     if (find.isEmpty())
         return s;
-    const qsizetype at = s.indexOf(find, 0, Qt::CaseSensitive);
+    const qsizetype at = Find(s, find, 0);
     if (at < 0)
         return s;
     String out = s;
@@ -165,43 +241,59 @@ String Replace(const String& s, const String& find, const String& replacement)
 
 String ReplaceAll(const String& s, const String& find, const String& replacement)
 {
-    // QString::replace with an empty needle would insert between every character.
+    // An empty needle would match between every two characters.
     if (find.isEmpty())
         return s;
-    String out = s;
-    out.replace(find, replacement, Qt::CaseSensitive);
+    qsizetype at = Find(s, find, 0);
+    if (at < 0)
+        return s;
+    String out;
+    qsizetype from = 0;
+    for (; at >= 0; at = Find(s, find, from)) {
+        out.append(QStringView(s).mid(from, at - from)).append(replacement);
+        from = at + find.size();
+    }
+    out.append(QStringView(s).mid(from));
     return out;
 }
 
 Int32 Len(const String& s)
 {
-    return Int32(s.size());
+    return Int32(CharsIn(Units(s), s.size()));
 }
 
 String Left(const String& s, Int32 count)
 {
-    // Qt returns the whole string for a negative count.
     if (count <= 0)
         return {};
-    return s.left(count);
+    return s.left(UnitAfter(s, 0, count));
 }
 
 String Right(const String& s, Int32 count)
 {
     if (count <= 0)
         return {};
-    return s.right(count);
+    const char16_t* p = Units(s);
+    qsizetype i = s.size();
+    if (count >= i)
+        return s;
+    if (!HasSurrogate(p + i - count - 1, count + 1))
+        return s.right(count);
+    for (; i > 0 && count > 0; --count)
+        i -= IsLow(p[i - 1]) && i >= 2 && IsHigh(p[i - 2]) ? 2 : 1;
+    return s.mid(i);
 }
 
 String Mid(const String& s, Int32 start, Int32 count)
 {
     if (start < 1)
         start = 1;
-    if (start > s.size())
+    const qsizetype from = UnitAfter(s, 0, start - 1);
+    if (from >= s.size())
         return {};
     if (count < 0)
-        return s.mid(start - 1);
-    return s.mid(start - 1, count);
+        return s.mid(from);
+    return s.mid(from, UnitAfter(s, from, count) - from);
 }
 
 Int32 ToInt32(double d)

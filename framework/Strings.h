@@ -1,6 +1,7 @@
 #pragma once
-// The framework's string functions. Lengths and positions count characters
-// (UTF-16 code units of String), positions are 1-based as the program expects.
+// The framework's string functions. Lengths and positions count characters (Unicode code
+// points: a surrogate pair is one character, and no result cuts one in two), positions
+// are 1-based as the program expects.
 
 #include "Types.h"
 
@@ -22,8 +23,8 @@ double Val(const String& s);
 String Str(Int32 n);
 String Str(double d);
 
-// 1-based position of the first occurrence of find in s (case-sensitive), 0 when absent
-// or when find is empty.
+// 1-based position of the first occurrence of find in s (case-sensitive, whole characters
+// only), 0 when absent or when find is empty.
 Int32 InStr(const String& s, const String& find);
 Int32 InStr(Int32 start, const String& s, const String& find);
 

@@ -2,74 +2,214 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr qsizetype kBlockSize = 1 << 20;
 
-// Strict UTF-8 check that can be fed block by block: no overlong forms, no surrogates,
-// nothing above U+10FFFF. Whatever passes decodes without a replacement character.
-class Utf8Validator {
-public:
-    bool Feed(const unsigned char* p, const unsigned char* end)
-    {
-        while (p < end) {
-            if (need_ == 0) {
-                while (end - p >= 8) {
-                    quint64 word;
-                    std::memcpy(&word, p, 8);
-                    if (word & 0x8080808080808080ULL)
-                        break;
-                    p += 8;
-                }
-                if (p == end)
-                    break;
-                const unsigned char c = *p++;
-                if (c < 0x80)
-                    continue;
-                if (c < 0xC2)
-                    return false;
-                if (c < 0xE0) {
-                    need_ = 1;
-                } else if (c < 0xF0) {
-                    need_ = 2;
-                    lo_ = c == 0xE0 ? 0xA0 : 0x80;
-                    hi_ = c == 0xED ? 0x9F : 0xBF;
-                } else if (c < 0xF5) {
-                    need_ = 3;
-                    lo_ = c == 0xF0 ? 0x90 : 0x80;
-                    hi_ = c == 0xF4 ? 0x8F : 0xBF;
-                } else {
-                    return false;
-                }
-            } else {
-                const unsigned char c = *p++;
-                if (c < lo_ || c > hi_)
-                    return false;
-                lo_ = 0x80;
-                hi_ = 0xBF;
-                --need_;
-            }
-        }
-        return true;
-    }
-    bool Complete() const { return need_ == 0; }
+enum class Encoding { Bytes, Utf16LE, Utf16BE };
 
-private:
-    int need_ = 0;
-    unsigned char lo_ = 0x80;
-    unsigned char hi_ = 0xBF;
+// windows-1252 for 0x80-0x9F; its five holes stay Latin-1 (their own code points).
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-enum class Encoding { Utf8, Latin1, Utf16LE, Utf16BE };
+char16_t* DecodeCp1252(const unsigned char* p, const unsigned char* end, char16_t* out)
+{
+    for (; p < end; ++p)
+        *out++ = *p >= 0x80 && *p < 0xA0 ? kCp1252High[*p - 0x80] : char16_t(*p);
+    return out;
+}
+
+// Decodes windows-1252 up to the end of the line; returns where the line ends, and
+// firstHigh where its first byte of 0x80 or more is (unchanged when it has none).
+const unsigned char* DecodeCp1252Line(const unsigned char* p, const unsigned char* end, char16_t*& out,
+                                      const unsigned char*& firstHigh)
+{
+    for (;;) {
+#ifdef __SSE2__
+        // Bytes that are neither line endings nor 0x80-0x9F widen as they are.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), a0 = _mm_set1_epi8(char(0xA0));
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+                                                 _mm_cmplt_epi8(bytes, a0));  // signed: 0x80-0x9F
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+            const unsigned mask = unsigned(_mm_movemask_epi8(special));
+            const int plain = mask ? qCountTrailingZeroBits(mask) : 16;
+            const unsigned high = unsigned(_mm_movemask_epi8(bytes)) & ((1u << plain) - 1);
+            if (!firstHigh && high)
+                firstHigh = p + qCountTrailingZeroBits(high);
+            p += plain;
+            out += plain;
+            if (mask)
+                break;
+        }
+#endif
+        if (p == end || *p == '\n' || *p == '\r')
+            return p;
+        if (*p >= 0x80 && !firstHigh)
+            firstHigh = p;
+        *out++ = *p >= 0x80 && *p < 0xA0 ? kCp1252High[*p - 0x80] : char16_t(*p);
+        ++p;
+    }
+}
+
+// Widens the ASCII bytes at p; returns how many there were before the first other byte.
+// May store up to 16 units past them.
+qsizetype WidenAscii(const unsigned char* p, const unsigned char* end, char16_t* out)
+{
+    const unsigned char* start = p;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+        if (const int high = _mm_movemask_epi8(bytes))
+            return (p - start) + qCountTrailingZeroBits(unsigned(high));
+        p += 16;
+        out += 16;
+    }
+#endif
+    while (p < end && *p < 0x80)
+        *out++ = *p++;
+    return p - start;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. Decodes the
+// sequence whose lead byte (0x80 or more) is at p; its length, 0 when it is not valid.
+int DecodeSequence(const unsigned char* p, const unsigned char* end, char32_t& c)
+{
+    const unsigned char b = *p;
+    int need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b < 0xC2)
+        return 0;
+    if (b < 0xE0) {
+        need = 1;
+        c = b & 0x1F;
+    } else if (b < 0xF0) {
+        need = 2;
+        c = b & 0x0F;
+        lo = b == 0xE0 ? 0xA0 : 0x80;
+        hi = b == 0xED ? 0x9F : 0xBF;
+    } else if (b < 0xF5) {
+        need = 3;
+        c = b & 0x07;
+        lo = b == 0xF0 ? 0x90 : 0x80;
+        hi = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (end - p <= need)
+        return 0;
+    for (int i = 1; i <= need; ++i) {
+        const unsigned char n = p[i];
+        if (n < lo || n > hi)
+            return 0;
+        lo = 0x80;
+        hi = 0xBF;
+        c = (c << 6) | (n & 0x3F);
+    }
+    return need + 1;
+}
+
+// The UTF-16 length of bytes that are valid UTF-8.
+qsizetype Utf16Length(const unsigned char* p, const unsigned char* end)
+{
+    qsizetype n = 0;
+    for (; p < end; ++p)
+        n += ((*p & 0xC0) != 0x80) + (*p >= 0xF0);
+    return n;
+}
+
+bool IsValidUtf8(const unsigned char* p, const unsigned char* end)
+{
+    char32_t c;
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+        } else if (const int length = DecodeSequence(p, end, c)) {
+            p += length;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Decodes whole lines, each on its own: as UTF-8 when the line is valid UTF-8, else as
+// windows-1252. A line ending is one byte in both and never inside a valid UTF-8
+// sequence, so the bytes decode in one pass, and a line found bad is decoded again from
+// its start. After a bad line the next is tried as windows-1252 first (a file that has
+// one often has many) and checked after. out needs room for as many units as there are
+// bytes, plus 16.
+char16_t* DecodeLines(const unsigned char* p, const unsigned char* end, char16_t* out)
+{
+    const unsigned char* const begin = p;
+    const unsigned char* lastSequence = nullptr;  // where the last multi-byte character began
+    bool cp1252First = false;
+    while (p < end) {
+        if (cp1252First) {
+            const unsigned char* firstHigh = nullptr;
+            p = DecodeCp1252Line(p, end, out, firstHigh);
+            if (firstHigh && IsValidUtf8(firstHigh, p)) {
+                // Up to its first high byte the line is ASCII, the same in both.
+                out -= p - firstHigh;
+                p = firstHigh;
+                cp1252First = false;
+                continue;
+            }
+            if (p < end)
+                *out++ = *p++;  // the line ending
+            continue;
+        }
+        const qsizetype ascii = WidenAscii(p, end, out);
+        p += ascii;
+        out += ascii;
+        if (p == end)
+            break;
+        char32_t c = 0;
+        if (const int length = DecodeSequence(p, end, c)) {
+            lastSequence = p;
+            p += length;
+            if (c < 0x10000) {
+                *out++ = char16_t(c);
+            } else {
+                *out++ = QChar::highSurrogate(c);
+                *out++ = QChar::lowSurrogate(c);
+            }
+            continue;
+        }
+        const unsigned char* lineStart = p;
+        while (lineStart > begin && lineStart[-1] != '\n' && lineStart[-1] != '\r')
+            --lineStart;
+        if (lastSequence && lastSequence >= lineStart) {  // else the line so far is ASCII, the same in both
+            out -= Utf16Length(lineStart, p);
+            out = DecodeCp1252(lineStart, p, out);
+        }
+        const unsigned char* ignored = nullptr;
+        p = DecodeCp1252Line(p, end, out, ignored);
+        if (p < end)
+            *out++ = *p++;
+        cp1252First = true;
+    }
+    return out;
+}
 
 // Reads up to size bytes at offset; fewer only at the end of the file. -1 on error.
 qsizetype ReadAt(int fd, char* buf, qsizetype size, qint64 offset)
@@ -95,13 +235,12 @@ qsizetype ReadAt(int fd, char* buf, qsizetype size, qint64 offset)
 
 struct TextInputStream::Impl {
     int fd = -1;
-    Encoding encoding = Encoding::Utf8;
-    qint64 offset = 0;  // next byte to decode
-    qint64 limit = std::numeric_limits<qint64>::max();  // UTF-8: the bytes that were checked
+    Encoding encoding = Encoding::Bytes;
+    qint64 offset = 0;  // next byte to read
+    bool endOfInput = false;  // the last read came up short
     bool readError = false;
-    bool errorPending = false;  // the first pass failed at limit
     QByteArray block;
-    QStringDecoder utf8{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+    QByteArray carry;  // a line begun in an earlier block, not yet decoded
     int oddByte = -1;  // a UTF-16 byte waiting for its partner
 
     String buf;        // decoded text not yet handed out
@@ -117,51 +256,115 @@ struct TextInputStream::Impl {
 
     void Prepare()
     {
-        block.resize(kBlockSize);
-        qsizetype n = ReadAt(fd, block.data(), kBlockSize, 0);
+        char head[3];
+        const qsizetype n = ReadAt(fd, head, 3, 0);
         if (n < 0) {
-            errorPending = true;
-            limit = 0;
+            readError = true;
+            endOfInput = true;
             return;
         }
-        const auto* p = reinterpret_cast<const unsigned char*>(block.constData());
+        const auto* p = reinterpret_cast<const unsigned char*>(head);
         if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
             encoding = Encoding::Utf16LE;
             offset = 2;
-            return;
-        }
-        if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
+        } else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
             encoding = Encoding::Utf16BE;
             offset = 2;
-            return;
+        } else if (n == 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+            offset = 3;
         }
-        const bool utf8Bom = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
-        // The whole file has to be valid UTF-8 before any line is decoded as such.
-        Utf8Validator validator;
-        qint64 at = 0;
+    }
+
+    // Reads the next block into `block`; its size, 0 at the end of the input.
+    qsizetype ReadBlock()
+    {
+        if (endOfInput)
+            return 0;
+        block.resize(kBlockSize);
+        qsizetype n = ReadAt(fd, block.data(), kBlockSize, offset);
+        if (n < 0) {
+            // The lines read so far stay valid; the error shows once they are out.
+            readError = true;
+            n = 0;
+        }
+        if (n < kBlockSize)
+            endOfInput = true;
+        offset += n;
+        return n;
+    }
+
+    // Appends the decoded text of whole lines to buf.
+    void Decode(const char* bytes, qsizetype n)
+    {
+        const qsizetype at = buf.size();
+        buf.resize(at + n + 16);
+        char16_t* start = reinterpret_cast<char16_t*>(buf.data()) + at;
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+        char16_t* out = DecodeLines(p, p + n, start);
+        buf.resize(at + (out - start));
+    }
+
+    // Decodes the lines of the next block(s) into buf; a line cut by the block's end
+    // waits in carry for the rest. False at the end of the input.
+    bool LoadBytes()
+    {
         for (;;) {
-            if (!validator.Feed(p, p + n)) {
-                encoding = Encoding::Latin1;
-                return;
+            const qsizetype n = ReadBlock();
+            const char* p = block.constData();
+            qsizetype cut = n;
+            if (!endOfInput) {
+                while (cut > 0 && p[cut - 1] != '\n' && p[cut - 1] != '\r')
+                    --cut;
             }
-            at += n;
-            if (n < kBlockSize)
-                break;
-            n = ReadAt(fd, block.data(), kBlockSize, at);
-            if (n < 0) {
-                // Lines up to here are still delivered, then the error shows.
-                errorPending = true;
-                break;
+            buf.resize(0);
+            if (carry.isEmpty()) {
+                Decode(p, cut);
+            } else if (cut > 0 || endOfInput) {
+                carry.append(p, cut);
+                Decode(carry.constData(), carry.size());
+                // A long line's bytes are not kept for the lines after it.
+                if (carry.capacity() > 4 * kBlockSize)
+                    carry = QByteArray();
+                carry.resize(0);
             }
+            carry.append(p + cut, n - cut);
+            pos = 0;
+            if (!buf.isEmpty())
+                return true;
+            if (endOfInput)
+                return false;
         }
-        if (!errorPending && !validator.Complete()) {
-            encoding = Encoding::Latin1;
-            return;
+    }
+
+    bool LoadUtf16()
+    {
+        const qsizetype n = ReadBlock();
+        if (n == 0) {
+            if (oddByte < 0)
+                return false;
+            // A lone last byte of UTF-16 is not a character.
+            oddByte = -1;
+            buf = QString(QChar::ReplacementCharacter);
+            pos = 0;
+            return true;
         }
-        encoding = Encoding::Utf8;
-        // Growth after the check is not read: it was not checked.
-        limit = at;
-        offset = utf8Bom ? 3 : 0;
+        const bool le = encoding == Encoding::Utf16LE;
+        const auto* b = reinterpret_cast<const unsigned char*>(block.constData());
+        qsizetype i = 0;
+        buf.resize((n + (oddByte >= 0 ? 1 : 0)) / 2);
+        char16_t* out = reinterpret_cast<char16_t*>(buf.data());
+        if (oddByte >= 0) {
+            const unsigned first = unsigned(oddByte), second = b[0];
+            *out++ = char16_t(le ? first | (second << 8) : (first << 8) | second);
+            oddByte = -1;
+            i = 1;
+        }
+        for (; i + 1 < n; i += 2)
+            *out++ = char16_t(le ? b[i] | (b[i + 1] << 8) : (b[i] << 8) | b[i + 1]);
+        if (i < n)
+            oddByte = b[i];
+        pos = 0;
+        return true;
     }
 
     // Decodes the next block into buf. False at the end of the input.
@@ -169,72 +372,12 @@ struct TextInputStream::Impl {
     {
         if (fd < 0)
             return false;
-        if (offset >= limit) {
-            if (errorPending)
-                readError = true;
-            if (oddByte >= 0) {
-                // A lone last byte of UTF-16 is not a character.
-                oddByte = -1;
-                buf = QString(QChar::ReplacementCharacter);
-                pos = 0;
-                CloseFile();
-                return true;
-            }
+        const bool loaded = encoding == Encoding::Bytes ? LoadBytes() : LoadUtf16();
+        if (!loaded) {
             CloseFile();
-            return false;
+            carry = QByteArray();
         }
-        const qsizetype want = qsizetype(qMin<qint64>(kBlockSize, limit - offset));
-        block.resize(kBlockSize);
-        const qsizetype n = ReadAt(fd, block.data(), want, offset);
-        if (n < 0) {
-            readError = true;
-            CloseFile();
-            return false;
-        }
-        if (n == 0) {  // the file shrank
-            limit = offset;
-            return LoadBlock();
-        }
-        offset += n;
-        const char* p = block.constData();
-        switch (encoding) {
-        case Encoding::Utf8: {
-            // Decoded into the same buffer each time: a fresh one per block would cost
-            // new pages every megabyte.
-            buf.resize(utf8.requiredSpace(n));
-            const QChar* end = utf8.appendToBuffer(buf.data(), QByteArrayView(p, n));
-            buf.resize(end - buf.constData());
-            break;
-        }
-        case Encoding::Latin1: {
-            buf.resize(n);
-            char16_t* out = reinterpret_cast<char16_t*>(buf.data());
-            for (qsizetype i = 0; i < n; ++i)
-                out[i] = static_cast<unsigned char>(p[i]);
-            break;
-        }
-        case Encoding::Utf16LE:
-        case Encoding::Utf16BE: {
-            const bool le = encoding == Encoding::Utf16LE;
-            const auto* b = reinterpret_cast<const unsigned char*>(p);
-            qsizetype i = 0;
-            buf.resize((n + (oddByte >= 0 ? 1 : 0)) / 2);
-            char16_t* out = reinterpret_cast<char16_t*>(buf.data());
-            if (oddByte >= 0) {
-                const unsigned first = unsigned(oddByte), second = b[0];
-                *out++ = char16_t(le ? first | (second << 8) : (first << 8) | second);
-                oddByte = -1;
-                i = 1;
-            }
-            for (; i + 1 < n; i += 2)
-                *out++ = char16_t(le ? b[i] | (b[i + 1] << 8) : (b[i] << 8) | b[i + 1]);
-            if (i < n)
-                oddByte = b[i];
-            break;
-        }
-        }
-        pos = 0;
-        return true;
+        return loaded;
     }
 
     // Moves to the next undelivered character. False when none is left.
@@ -268,6 +411,15 @@ struct TextInputStream::Impl {
             while (i < size && data[i] != u'\n' && data[i] != u'\r')
                 ++i;
             if (i < size) {
+                if (line.isEmpty() && pos == 0 && i == size - 1) {
+                    // A line as long as the whole block is handed over, not copied.
+                    skipLF = data[i] == u'\r';
+                    line = std::move(buf);
+                    line.truncate(i);
+                    buf = String();
+                    pos = 0;
+                    return line;
+                }
                 if (line.isEmpty())
                     line = QString(buf.constData() + pos, i - pos);
                 else
@@ -483,6 +635,9 @@ Ref<TextOutputStream> TextOutputStream::_Create(const String& path)
         impl.fd = fd;
     } else {
         impl.save.setFileName(path);
+        // In a folder where no temporary file can be made, a writable file is written in
+        // place; a failure is still reported by Close, though the old text is gone then.
+        impl.save.setDirectWriteFallback(true);
         if (!impl.save.open(QIODevice::WriteOnly))
             return nullptr;
     }

@@ -6,11 +6,13 @@
 #include <memory>
 
 // Reads a text file line by line. A line ends at LF, CRLF or a lone CR; the ending is not
-// part of the line. The text is UTF-8, or UTF-16 LE/BE when the file starts with that
-// byte-order mark (a UTF-8 BOM is skipped). A file that is not valid UTF-8 throughout is
-// read as Latin-1, so that no byte is lost or replaced.
-// The file is read in large blocks; memory stays bounded by the block size plus the
-// current line.
+// part of the line. A file that starts with a UTF-16 LE or BE byte-order mark is UTF-16
+// throughout. Otherwise (a UTF-8 BOM is skipped) each line is decoded on its own: as
+// UTF-8 when it is valid UTF-8, else as windows-1252 as a whole (Latin-1 for the bytes
+// 1252 leaves undefined), so no byte is lost or replaced and one bad line does not change
+// how the others read.
+// Only regular files are opened. The file is read in large blocks; memory stays bounded
+// by the block size plus the current line.
 class TextInputStream {
 public:
     ~TextInputStream();
@@ -30,8 +32,9 @@ private:
 };
 
 // Writes a UTF-8 text file. Regular files are written atomically: the target is replaced
-// only when Close succeeds. A target that is not a regular file (a FIFO, a device) is
-// written directly and never replaced.
+// only when Close succeeds. Where no temporary file can be made beside it (a folder the
+// user may not write to), a writable file is written in place. A target that is not a
+// regular file (a FIFO, a device) is written directly and never replaced.
 class TextOutputStream {
 public:
     ~TextOutputStream();  // closes (committing) when still open

@@ -2,6 +2,8 @@
 // character-by-character readings of what each promises.
 #include "Strings.h"
 
+#include <QList>
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <bit>
@@ -25,12 +27,13 @@ void Check(bool ok, const char* what)
 }
 
 // Mostly characters that matter to the functions (digits, signs, points, exponents,
-// white space of several kinds), so that matches and numbers come up often; the rest
-// any UTF-16 code unit, lone surrogates included.
+// white space of several kinds, the halves of a surrogate pair), so that matches, pairs
+// and numbers come up often; the rest any UTF-16 code unit.
 String TakeText(FuzzedDataProvider& in)
 {
     static const char16_t common[] = {u'a', u'b', u'a', u' ', u'\t', u'\n', u'\r', u'0', u'1', u'9', u'.', u'e',
-                                      u'E', u'+', u'-', 0x00A0, 0x2028, 0x3000, 0x0000, 0x00E9, 0xFEFF, 0x000B};
+                                      u'E', u'+', u'-', 0x00A0, 0x2028, 0x3000, 0x0000, 0x00E9, 0xFEFF, 0x000B,
+                                      0xD83D, 0xDE00, 0xD83D, 0xDE00, 0x0301};
     const size_t length = in.ConsumeIntegralInRange<size_t>(0, 40);
     String s;
     for (size_t i = 0; i < length && in.remaining_bytes() > 0; ++i) {
@@ -43,12 +46,37 @@ String TakeText(FuzzedDataProvider& in)
     return s;
 }
 
-// First 0-based index of find in s at or after from, by plain comparison; -1 when none.
-qsizetype Find(const String& s, const String& find, qsizetype from)
+// The text as characters: a high surrogate followed by a low one is one character, every
+// other code unit (a lone surrogate too) is one.
+QList<String> Chars(const String& s)
+{
+    QList<String> chars;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            chars << s.mid(i, 2);
+            ++i;
+        } else {
+            chars << String(s.at(i));
+        }
+    }
+    return chars;
+}
+
+String Join(const QList<String>& chars, qsizetype from, qsizetype count)
+{
+    String s;
+    for (qsizetype i = from; i < from + count && i < chars.size(); ++i)
+        s += chars[i];
+    return s;
+}
+
+// First 0-based character index of find in s at or after from, comparing characters;
+// -1 when none.
+qsizetype Find(const QList<String>& s, const QList<String>& find, qsizetype from)
 {
     for (qsizetype i = from; i + find.size() <= s.size(); ++i) {
         qsizetype k = 0;
-        while (k < find.size() && s.at(i + k) == find.at(k))
+        while (k < find.size() && s[i + k] == find[k])
             ++k;
         if (k == find.size())
             return i;
@@ -77,18 +105,19 @@ void CheckTrim(const String& s)
 
 void CheckSearch(const String& s, const String& find, const String& repl, Int32 start)
 {
+    const QList<String> sc = Chars(s), fc = Chars(find);
     const Int32 p = InStr(s, find);
-    const qsizetype expected = find.isEmpty() ? -1 : Find(s, find, 0);
-    Check(p == Int32(expected + 1), "InStr gives the first occurrence, 1-based, 0 when none");
+    const qsizetype expected = find.isEmpty() ? -1 : Find(sc, fc, 0);
+    Check(p == Int32(expected + 1), "InStr gives the first occurrence in characters, 1-based, 0 when none");
     Check(p >= 0 && p <= Len(s), "InStr within bounds");
 
     const Int32 q = InStr(start, s, find);
     if (q != 0) {
         Check(q >= 1 && q >= start && q + Len(find) - 1 <= Len(s), "InStr(start) within bounds");
-        Check(s.mid(q - 1, find.size()) == find, "InStr(start) points at the text");
+        Check(Mid(s, q, Len(find)) == find, "InStr(start) points at the text");
     }
     const qsizetype from = start < 1 ? 0 : start - 1;
-    const qsizetype at = find.isEmpty() || from > s.size() ? -1 : Find(s, find, from);
+    const qsizetype at = find.isEmpty() || from > sc.size() ? -1 : Find(sc, fc, from);
     Check(q == Int32(at + 1), "InStr(start) gives the first occurrence from start");
 
     const String r = Replace(s, find, repl);
@@ -96,7 +125,8 @@ void CheckSearch(const String& s, const String& find, const String& repl, Int32 
         Check(r == s, "Replace without a match changes nothing");
     } else {
         Check(r.size() == s.size() - find.size() + repl.size(), "Replace changes one occurrence's length");
-        Check(r == Left(s, p - 1) + repl + Mid(s, p + Len(find)), "Replace swaps exactly the first occurrence");
+        Check(r == Join(sc, 0, p - 1) + repl + Join(sc, p - 1 + fc.size(), sc.size()),
+              "Replace swaps exactly the first occurrence");
     }
 
     String all;
@@ -104,22 +134,24 @@ void CheckSearch(const String& s, const String& find, const String& repl, Int32 
         all = s;
     } else {
         qsizetype i = 0;
-        for (qsizetype hit; (hit = Find(s, find, i)) >= 0; i = hit + find.size())
-            all += s.mid(i, hit - i) + repl;
-        all += s.mid(i);
+        for (qsizetype hit; (hit = Find(sc, fc, i)) >= 0; i = hit + fc.size())
+            all += Join(sc, i, hit - i) + repl;
+        all += Join(sc, i, sc.size());
     }
     Check(ReplaceAll(s, find, repl) == all, "ReplaceAll swaps every occurrence, left to right, without overlap");
 }
 
 void CheckSlices(const String& s, Int32 count, Int32 start)
 {
-    const qsizetype n = s.size();
+    const QList<String> chars = Chars(s);
+    const qsizetype n = chars.size();
+    Check(Len(s) == n, "Len counts characters");
     const qsizetype c = count < 0 ? 0 : (count > n ? n : count);
-    Check(Left(s, count) == s.left(c), "Left is the first count characters, clamped");
-    Check(Right(s, count) == s.right(c), "Right is the last count characters, clamped");
-    const String m = Mid(s, start, count);
+    Check(Left(s, count) == Join(chars, 0, c), "Left is the first count characters, clamped");
+    Check(Right(s, count) == Join(chars, n - c, c), "Right is the last count characters, clamped");
     const qsizetype from = start < 1 ? 0 : start - 1;
-    Check(m.size() <= n && (m.isEmpty() || s.mid(from).startsWith(m)), "Mid is a slice of the text");
+    const qsizetype length = count < 0 ? n : count;
+    Check(Mid(s, start, count) == Join(chars, from, length), "Mid is exactly the characters from start, count of them");
 }
 
 void CheckNumbers(const String& s, double any, Int32 whole)

@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the text reader through a real file and checks what comes out
-// against a plain whole-file decoding, then writes the lines back out and reads them again.
+// against a plain decoding (UTF-16 after its byte-order mark, else each line on its own:
+// UTF-8 when valid, windows-1252 when not), then writes the lines back out and reads them
+// again.
 //
 // The first input byte chooses a byte-order mark to put in front and whether to push the
 // rest across the reader's first block boundary (1 MiB), where lines, characters and
@@ -8,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <cstdint>
@@ -58,14 +61,20 @@ void WriteBytes(const std::string& path, const QByteArray& bytes)
         Fail("writing the input file");
 }
 
-bool IsUtf8(const QByteArray& b)
+// One line's bytes (no line ending): UTF-8 when they are valid UTF-8, else windows-1252.
+QString DecodeLine(const QByteArray& line)
 {
-    // The leading 'a' keeps Qt from eating a byte-order mark.
-    const QByteArray probe = "a" + b;
-    return QString::fromUtf8(probe).toUtf8() == probe;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = utf8.decode(line);
+    if (!utf8.hasError())
+        return text;
+    static QStringDecoder cp1252("windows-1252", QStringDecoder::Flag::Stateless);
+    if (!cp1252.isValid())
+        Fail("no windows-1252 decoder");
+    return cp1252.decode(line);
 }
 
-// What the file says, decoded in one go.
+// What the file says: UTF-16 as a whole behind its byte-order mark, else line by line.
 QString Decode(const QByteArray& b)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
@@ -80,11 +89,18 @@ QString Decode(const QByteArray& b)
             s += QChar(QChar::ReplacementCharacter);
         return s;
     }
-    if (IsUtf8(b)) {
-        const bool bom = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
-        return QString::fromUtf8("a" + b.mid(bom ? 3 : 0)).mid(1);
+    const bool bom = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
+    QString s;
+    qsizetype start = bom ? 3 : 0;
+    for (qsizetype i = start; i <= n; ++i) {
+        if (i < n && b[i] != '\n' && b[i] != '\r')
+            continue;
+        s += DecodeLine(b.mid(start, i - start));
+        if (i < n)
+            s += QChar(b[i]);
+        start = i + 1;
     }
-    return QString::fromLatin1(b);
+    return s;
 }
 
 QStringList SplitLines(const QString& text)
@@ -172,12 +188,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& line : got)
         if (line.contains(u'\n') || line.contains(u'\r'))
             Fail("a line holds a line ending");
-    CompareLines(got, want, "lines differ from the whole-file decoding");
+    CompareLines(got, want, "lines differ from the plain decoding");
 
     {
         const Ref<TextInputStream> in = TextInputStream::_Open(QString::fromStdString(inPath));
         if (!in || in->ReadAll() != text)
-            Fail("ReadAll differs from the whole-file decoding");
+            Fail("ReadAll differs from the plain decoding");
     }
 
     // Written out as UTF-8 and read again, every line comes back (a U+FEFF at the very

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -154,12 +155,18 @@ TEST(TextInput, SplitsLinesAndDecodes)
         {"UTF-16 LE", Utf16("a\r\n" + eAcute + smile + "\rz", true), {"a", eAcute + smile, "z"}},
         {"UTF-16 BE", Utf16("a\r\n" + eAcute + smile + "\nz\n", false), {"a", eAcute + smile, "z"}},
         {"UTF-16 odd last byte", Utf16("ab", true) + "c", {QString("ab") + QChar(QChar::ReplacementCharacter)}},
-        {"invalid UTF-8 is Latin-1", "caf\xC3\xA9\n\xFF", {QString::fromLatin1("caf\xC3\xA9"), QString::fromLatin1("\xFF")}},
-        {"truncated sequence is Latin-1", "ok\n\xE2\x82", {"ok", QString::fromLatin1("\xE2\x82")}},
-        {"overlong form is Latin-1", "\xC0\xAF", {QString::fromLatin1("\xC0\xAF")}},
-        {"surrogate is Latin-1", "\xED\xA0\x80", {QString::fromLatin1("\xED\xA0\x80")}},
-        {"above U+10FFFF is Latin-1", "\xF4\x90\x80\x80", {QString::fromLatin1("\xF4\x90\x80\x80")}},
-        {"BOM bytes kept in Latin-1", "\xEF\xBB\xBFx\x80", {QString::fromLatin1("\xEF\xBB\xBFx\x80")}},
+        // Each line on its own: UTF-8 when valid, else windows-1252 as a whole.
+        {"a bad line beside good ones", "caf\xC3\xA9\n\xFF\r\n\xE2\x82\xAC", {"caf" + eAcute, QString::fromUtf8("\u00FF"), QString::fromUtf8("\u20AC")}},
+        {"a bad line is never a mix", "\xC3\xA9\xE9", {QString::fromUtf8("\u00C3\u00A9\u00E9")}},
+        {"1252 quotes and euro", "\x93q\x94 \x80\x85", {QString::fromUtf8("\u201Cq\u201D \u20AC\u2026")}},
+        {"1252 holes stay Latin-1", "\x81\x8D\x8F\x90\x9D", {QString::fromUtf8("\u0081\u008D\u008F\u0090\u009D")}},
+        {"truncated sequence", "ok\n\xE2\x82", {"ok", QString::fromUtf8("\u00E2\u201A")}},
+        {"overlong form", "\xC0\xAF", {QString::fromUtf8("\u00C0\u00AF")}},
+        {"surrogate", "\xED\xA0\x80", {QString::fromUtf8("\u00ED\u00A0\u20AC")}},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", {QString::fromUtf8("\u00F4\u0090\u20AC\u20AC")}},
+        {"a sequence cut by a line ending", "\xC3\n\xA9", {QString::fromUtf8("\u00C3"), QString::fromUtf8("\u00A9")}},
+        {"UTF-8 BOM skipped before a bad line", "\xEF\xBB\xBFx\x80\ny\xC3\xA9", {QString::fromUtf8("x\u20AC"), "y" + eAcute}},
+        {"U+2028 and U+2029 are characters", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\n", {QString::fromUtf8("a\u2028b\u2029c")}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LinesOf(c.bytes), c.lines) << c.name;
@@ -187,14 +194,21 @@ TEST(TextInput, LineEndingsAndCharactersAcrossBlockBoundaries)
         EXPECT_EQ(lines[i], expected[i]) << "line " << i;
 }
 
-TEST(TextInput, InvalidByteLateInABigFileMakesAllOfItLatin1)
+TEST(TextInput, ABadLineChangesOnlyItselfWhereverItLies)
 {
-    QByteArray bytes = "caf\xC3\xA9\n" + QByteArray(3 << 20, 'x') + "\n\x80";
+    // The bad line comes late in a big file, and another one straddles the reader's 1 MiB
+    // block boundary with a valid sequence before the boundary and its bad byte after it.
+    const qsizetype mib = 1 << 20;
+    QByteArray bytes = "caf\xC3\xA9\n";
+    bytes += QByteArray(mib - 20 - bytes.size(), 'a') + "\xC3\xA9" + QByteArray(40, 'b') + "\xE9\n";
+    bytes += "\xC3\xA9\n" + QByteArray(3 * mib, 'x') + "\n\x80";
     const auto lines = LinesOf(bytes);
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[0], QString::fromLatin1("caf\xC3\xA9"));
-    EXPECT_EQ(lines[1].size(), 3 << 20);
-    EXPECT_EQ(lines[2], QString(QChar(0x80)));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QString::fromUtf8("caf\u00E9"));
+    EXPECT_EQ(lines[1], QString(mib - 26, u'a') + QString::fromUtf8("\u00C3\u00A9") + QString(40, u'b') + QChar(0xE9));
+    EXPECT_EQ(lines[2], QString(QChar(0xE9)));
+    EXPECT_EQ(lines[3].size(), 3 * mib);
+    EXPECT_EQ(lines[4], QString(QChar(0x20AC)));
 }
 
 TEST(TextInput, LongLinesAndManyEmptyLines)
@@ -276,7 +290,7 @@ TEST(TextOutput, WritesUtf8WithLF)
               QByteArray("a\xC3\xA9\xE2\x82\xAC\n\xF0\x9F\x98\x80\n\xEF\xBF\xBDx\n\0\n", 19));
 }
 
-TEST(TextOutput, Latin1InputComesBackAsTheSameCharacters)
+TEST(TextOutput, A1252LineComesBackAsTheSameCharacters)
 {
     QTemporaryDir dir;
     QByteArray high;
@@ -285,13 +299,16 @@ TEST(TextOutput, Latin1InputComesBackAsTheSameCharacters)
     TestSupport::WriteFile(dir.filePath("in.txt"), high);
     auto in = FolderItem(dir.filePath("in.txt")).OpenAsTextFile();
     const QString line = in->ReadLine();
-    ASSERT_EQ(line.size(), 128);
-    for (int i = 0; i < 128; ++i)
-        EXPECT_EQ(line[i].unicode(), 0x80 + i);
+    QStringDecoder cp1252("windows-1252");
+    ASSERT_TRUE(cp1252.isValid());
+    EXPECT_EQ(line, cp1252.decode(high));
+    EXPECT_EQ(line.at(0x92 - 0x80), QChar(0x2019));
+    EXPECT_EQ(line.at(0xE9 - 0x80), QChar(0xE9));
 
     auto out = FolderItem(dir.filePath("out.txt")).CreateTextFile();
     out->WriteLine(line);
     ASSERT_TRUE(out->Close());
+    EXPECT_EQ(TestSupport::ReadFile(dir.filePath("out.txt")), line.toUtf8() + "\n");
     EXPECT_EQ(ReadLines(dir.filePath("out.txt")), QStringList{line});
 }
 

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -69,6 +70,28 @@ QStringList RowsOf(const QString& text)
     if (!line.isEmpty())
         rows << line.trimmed();
     return rows;
+}
+
+// What a file of bytes without a UTF-16 byte-order mark says: each line on its own, UTF-8
+// when it is valid UTF-8, else windows-1252.
+QString PerLine(const QByteArray& bytes)
+{
+    QStringDecoder cp1252("windows-1252");
+    EXPECT_TRUE(cp1252.isValid());
+    QString text;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes[i] != '\n' && bytes[i] != '\r')
+            continue;
+        const QByteArray line = bytes.mid(start, i - start);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(line);
+        text += utf8.hasError() ? cp1252.decode(line) : decoded;
+        if (i < bytes.size())
+            text += QChar(bytes[i]);
+        start = i + 1;
+    }
+    return text;
 }
 
 QByteArray Utf16(const QString& s, bool littleEndian)
@@ -168,8 +191,9 @@ TEST_F(Reliability, BadFilesGiveTheRowsTheyHoldAndExportTheSameCharacters)
         QString text;  // the characters the file holds
     };
     const Case cases[] = {
-        {"binary with NUL bytes", binary, QString::fromLatin1(binary)},
-        {"invalid UTF-8 is read as Latin-1", "caf\xE9\n\xC3\x28 na\xEFve \r\n", QString::fromLatin1("caf\xE9\n\xC3\x28 na\xEFve \r\n")},
+        {"binary with NUL bytes", binary, PerLine(binary)},
+        {"invalid UTF-8 lines are read as windows-1252", "caf\xE9\n\xC3\x28 na\xEFve \x80\r\nStra\xC3\x9F" "e",
+         QString::fromUtf8("caf\u00E9\n\u00C3( na\u00EFve \u20AC\r\nStra\u00DFe")},
         {"UTF-16 LE with a BOM", Utf16(mixed, true), mixed},
         {"UTF-16 BE with a BOM", Utf16(mixed, false), mixed},
         {"CR only", "one\rtwo\r\rthree", "one\rtwo\r\rthree"},
@@ -193,7 +217,7 @@ TEST_F(Reliability, BadFilesGiveTheRowsTheyHoldAndExportTheSameCharacters)
             continue;
         const QString out = Path(QString("out%1.txt").arg(n));
         EXPECT_TRUE(PassThroughAndExport(out).isEmpty());
-        // Written as UTF-8: a Latin-1 é comes back as the same character, in two bytes.
+        // Written as UTF-8: a windows-1252 é comes back as the same character, in two bytes.
         const QByteArray written = ReadFile(out);
         EXPECT_EQ(QString::fromUtf8(written).toUtf8(), written) << "not valid UTF-8";
         EXPECT_EQ(QString::fromUtf8(written), ExportOf(rows));

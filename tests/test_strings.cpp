@@ -108,6 +108,35 @@ TEST(Strings, LeftRightMidClampOutOfRangeCounts)
     EXPECT_EQ(Mid("abcdef", 6, 0), "");
 }
 
+TEST(Strings, CountAndCutByCharactersNotCodeUnits)
+{
+    const QString smile = QString::fromUtf8("\U0001F600");  // two UTF-16 units, one character
+    const QString lone = QString(QChar(0xD800));             // a lone surrogate is one character
+    const QString s = "a" + smile + "b" + smile + lone + "e" + QString(QChar(0x0301));
+    EXPECT_EQ(s.size(), 9);
+    EXPECT_EQ(Len(s), 7);
+    EXPECT_EQ(Len(smile.repeated(45)), 45);
+    EXPECT_EQ(Left(s, 2), "a" + smile);
+    EXPECT_EQ(Left(s, 3), "a" + smile + "b");
+    EXPECT_EQ(Right(s, 4), smile + lone + "e" + QChar(0x0301));
+    EXPECT_EQ(Right(smile + smile, 1), smile);
+    EXPECT_EQ(Mid(s, 2, 1), smile);
+    EXPECT_EQ(Mid(s, 4, 2), smile + lone);
+    EXPECT_EQ(Mid(s, 5), lone + "e" + QChar(0x0301));
+    EXPECT_EQ(Mid(s, 8), "");
+
+    // Positions count characters, and a half of a pair never matches inside the pair.
+    EXPECT_EQ(InStr(s, "b"), 3);
+    EXPECT_EQ(InStr(s, smile), 2);
+    EXPECT_EQ(InStr(3, s, smile), 4);
+    EXPECT_EQ(InStr(s, lone), 5);
+    EXPECT_EQ(InStr(smile, QString(smile.at(0))), 0);
+    EXPECT_EQ(InStr(smile, QString(smile.at(1))), 0);
+    EXPECT_EQ(InStr(QString(smile.at(0)) + smile, QString(smile.at(0))), 1);
+    EXPECT_EQ(Replace(smile + "x" + smile.at(1), QString(smile.at(1)), "-"), smile + "x-");
+    EXPECT_EQ(ReplaceAll(smile + smile.at(0) + "x", QString(smile.at(0)), "-"), smile + "-x");
+}
+
 TEST(Strings, ToInt32RoundsHalfAwayAndClamps)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -95,18 +95,19 @@ TEST_F(TextAreaTest, SelectionCutCopyAndPaste)
 
 TEST_F(TextAreaTest, LineEndingsAndReadOnly)
 {
-    // Every kind of line ending reads back as LF; a surrogate pair is deleted whole.
+    // Every kind of line ending reads back as LF, U+2029 is no line ending; a surrogate
+    // pair is deleted whole.
     area->SetText(QString("a\r\nb\rc") + QChar(0x2029) + "d" + QString::fromUtf8("\xF0\x9F\x98\x80"));
-    EXPECT_EQ(area->Text(), QString("a\nb\nc\nd") + QString::fromUtf8("\xF0\x9F\x98\x80"));
-    EXPECT_EQ(view->lineCount(), 4);
+    EXPECT_EQ(area->Text(), QString("a\nb\nc") + QChar(0x2029) + "d" + QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(view->lineCount(), 3);
     Key(QKeySequence::MoveToEndOfDocument);
     QTest::keyClick(view, Qt::Key_Backspace);
-    EXPECT_EQ(area->Text(), "a\nb\nc\nd");
+    EXPECT_EQ(area->Text(), QString("a\nb\nc") + QChar(0x2029) + "d");
 
     area->SetReadOnly(true);
     QTest::keyClicks(view, "xyz");
     Key(QKeySequence::Paste);
-    EXPECT_EQ(area->Text(), "a\nb\nc\nd");
+    EXPECT_EQ(area->Text(), QString("a\nb\nc") + QChar(0x2029) + "d");
 }
 
 TEST_F(TextAreaTest, TextIsSharedNotRebuiltAndAMillionLinesStayIndexed)
