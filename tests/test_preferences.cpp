@@ -156,12 +156,21 @@ TEST_F(Preferences, AFileWithoutDataPlacesNothing)
 TEST_F(Preferences, GarbageNeverStopsTheStart)
 {
     // Every byte but CR and LF, NUL and bytes that are no UTF-8 included, between two
-    // letters so that nothing is trimmed: the file reads as Latin-1, one character a byte.
+    // letters so that nothing is trimmed: the line is no UTF-8, so it reads as windows-1252,
+    // one character a byte, with Latin-1 where 1252 defines nothing.
+    static const char16_t cp1252[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     QByteArray garbage = "x";
+    QString garbageText = "x";
     for (int i = 0; i < 256; ++i)
-        if (i != '\r' && i != '\n')
+        if (i != '\r' && i != '\n') {
             garbage += char(i);
+            garbageText += QChar(i >= 0x80 && i < 0xA0 ? cp1252[i - 0x80] : char16_t(i));
+        }
     garbage += "x";
+    garbageText += "x";
     QByteArray many;
     for (int i = 1; i <= 10000; ++i)
         many += QByteArray::number(i) + "\n";
@@ -170,8 +179,7 @@ TEST_F(Preferences, GarbageNeverStopsTheStart)
         QByteArray content;
         QString field1, field2;
     } cases[] = {
-        {"binary", garbage + "\n" + garbage + "\n" + garbage + "\n", QString::fromLatin1(garbage),
-         QString::fromLatin1(garbage)},
+        {"binary", garbage + "\n" + garbage + "\n" + garbage + "\n", garbageText, garbageText},
         // 10,000 = 3 * 3333 + 1: the last group is "10000" and two lines past the end.
         {"10,000 lines", many, "10000", ""},
         {"huge numbers", "1e300\n-1e300\n1e300\n", "1e300", "-1e300"},
