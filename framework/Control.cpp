@@ -234,8 +234,18 @@ void RectControl::_UpdateShown()
 String RectControl::HelpTag() const { return widget_ ? widget_->toolTip() : String(); }
 void RectControl::SetHelpTag(const String& tip)
 {
+    if (!widget_)
+        return;
+    widget_->setToolTip(tip);
+    if (nameFromHelpTag_ && !namedOnPurpose_)
+        widget_->setAccessibleName(tip);
+}
+
+void RectControl::SetAccessibleName(const String& name)
+{
+    namedOnPurpose_ = true;
     if (widget_)
-        widget_->setToolTip(tip);
+        widget_->setAccessibleName(name);
 }
 
 namespace {
