@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace TestSupport;
@@ -122,4 +125,163 @@ TEST_F(TextAreaTest, TextIsSharedNotRebuiltAndAMillionLinesStayIndexed)
     Key(QKeySequence::MoveToEndOfDocument);
     QTest::keyClicks(view, "end");
     EXPECT_TRUE(area->Text().endsWith("row\nend"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Wrapping, characters made of several code units, input methods
+
+namespace {
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80");        // one character, two units
+const QString kAccented = QString::fromUtf8("e\xCC\x81");           // e and a combining acute
+const QString kFlag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");  // two regional indicators
+
+// Whether the box holds any pixel much darker than the background.
+bool HasInk(const QImage& image, const QRect& box)
+{
+    const QRect r = box.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+}
+
+TEST_F(TextAreaTest, ALongRowWrapsAndItsEndShows)
+{
+    // The width the window gives the area, with a row of the list and a phrase after it.
+    ASSERT_EQ(area->Width(), 140);
+    const QString row = "The quick brown fox jumps over the lazy dog";
+    ASSERT_EQ(row.size(), 43);
+    area->SetText(row + "WWW\nnext");
+    EXPECT_GT(view->visualRowCount(0), 1);
+    EXPECT_EQ(view->horizontalScrollBar()->isVisible(), false);
+
+    // The phrase is on screen, inside the area, and painted.
+    const QRect phrase = view->characterRect(43).united(view->characterRect(45));
+    ASSERT_FALSE(phrase.isEmpty());
+    EXPECT_GT(phrase.top(), 0) << "not on the first row";
+    EXPECT_LE(phrase.right(), view->viewport()->width());
+    const QImage shot = view->viewport()->grab().toImage();
+    EXPECT_TRUE(HasInk(shot, phrase));
+
+    // Up and down go by the rows shown; Home and End keep to the row.
+    view->setCursorPosition(0);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_GT(view->cursorPosition(), 0);
+    EXPECT_LT(view->cursorPosition(), 43);
+    QTest::keyClick(view, Qt::Key_Home);
+    const qsizetype rowStart = view->cursorPosition();
+    EXPECT_GT(rowStart, 0);
+    EXPECT_TRUE(row.at(rowStart - 1).isSpace());
+    // From the last row of a line, Down goes to the next line.
+    view->setCursorPosition(46);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->lineCount(), 2);
+    EXPECT_GE(view->cursorPosition(), 47);
+}
+
+TEST_F(TextAreaTest, TheCaretMovesByWholeCharacters)
+{
+    area->SetText("a" + kEmoji + kAccented + kFlag + "b");
+    const qsizetype afterEmoji = 1 + 2, afterAccent = afterEmoji + 2, afterFlag = afterAccent + 4;
+    view->setCursorPosition(0);
+    const qsizetype stops[] = {1, afterEmoji, afterAccent, afterFlag, afterFlag + 1};
+    for (qsizetype stop : stops) {
+        QTest::keyClick(view, Qt::Key_Right);
+        EXPECT_EQ(view->cursorPosition(), stop);
+    }
+    for (qsizetype i = std::size(stops) - 1; i-- > 0;) {
+        QTest::keyClick(view, Qt::Key_Left);
+        EXPECT_EQ(view->cursorPosition(), stops[i]);
+    }
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(view->cursorPosition(), 0);
+
+    // Typing beside the emoji leaves it whole.
+    view->setCursorPosition(1);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClicks(view, "x");
+    EXPECT_EQ(area->Text(), "a" + kEmoji + "x" + kAccented + kFlag + "b");
+
+    // Delete takes the whole accented letter; Backspace only its accent.
+    view->setCursorPosition(afterEmoji + 1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(area->Text(), "a" + kEmoji + "x" + kFlag + "b");
+    area->SetText(kAccented);
+    Key(QKeySequence::MoveToEndOfDocument);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(area->Text(), "e");
+}
+
+TEST_F(TextAreaTest, CharactersBeyondTheFirstPlaneAreTypedWhole)
+{
+    area->SetText("");
+    // In one key event, as most keyboards and emoji pickers send it.
+    QKeyEvent whole(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, kEmoji);
+    QApplication::sendEvent(view, &whole);
+    EXPECT_EQ(area->Text(), kEmoji);
+    // In two, one half each.
+    QKeyEvent high(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, kEmoji.left(1));
+    QKeyEvent low(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, kEmoji.mid(1));
+    QApplication::sendEvent(view, &high);
+    EXPECT_EQ(area->Text(), kEmoji);
+    QApplication::sendEvent(view, &low);
+    EXPECT_EQ(area->Text(), kEmoji + kEmoji);
+    // Pasted, and stepped over as one.
+    QApplication::clipboard()->setText(kEmoji);
+    Key(QKeySequence::Paste);
+    EXPECT_EQ(area->Text(), kEmoji + kEmoji + kEmoji);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(view->cursorPosition(), 4);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(area->Text(), kEmoji + kEmoji);
+}
+
+TEST_F(TextAreaTest, WordMovesStopWhereTheOneLineFieldStops)
+{
+    const QString text = "alpha beta, gamma-delta  epsilon";
+    area->SetText(text);
+    QLineEdit field(text);
+    for (QKeySequence::StandardKey k : {QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord}) {
+        const bool forward = k == QKeySequence::MoveToNextWord;
+        view->setCursorPosition(forward ? 0 : text.size());
+        field.setCursorPosition(forward ? 0 : int(text.size()));
+        for (int i = 0; i < 8; ++i) {
+            const QKeyCombination c = QKeySequence(k)[0];
+            QTest::keyClick(&field, c.key(), c.keyboardModifiers());
+            Key(k);
+            EXPECT_EQ(view->cursorPosition(), field.cursorPosition()) << (forward ? "forward " : "back ") << i;
+        }
+    }
+}
+
+TEST_F(TextAreaTest, AnInputMethodComposesAtTheCaretAndCommits)
+{
+    area->SetText("ab");
+    view->setCursorPosition(1);
+    const int caretBefore = view->cursorRect().x();
+
+    // Being composed: shown at the caret, not yet in the text.
+    QInputMethodEvent composing(QString::fromUtf8("ni"), {{QInputMethodEvent::Cursor, 2, 1}});
+    QApplication::sendEvent(view, &composing);
+    EXPECT_EQ(area->Text(), "ab");
+    EXPECT_EQ(view->preeditText(), "ni");
+    EXPECT_GT(view->cursorRect().x(), caretBefore);
+    EXPECT_EQ(static_cast<QWidget*>(view)->inputMethodQuery(Qt::ImCursorRectangle).toRect(), view->cursorRect());
+    const QImage shot = view->viewport()->grab().toImage();
+    EXPECT_TRUE(HasInk(shot, QRect(caretBefore + 1, view->cursorRect().y(), view->cursorRect().x() - caretBefore - 2,
+                                   view->cursorRect().height())));
+
+    // Committed: in the text at the caret, one step to undo.
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xE4\xBD\xA0"));
+    QApplication::sendEvent(view, &commit);
+    EXPECT_EQ(area->Text(), QString::fromUtf8("a\xE4\xBD\xA0" "b"));
+    EXPECT_EQ(view->preeditText(), "");
+    EXPECT_EQ(view->cursorPosition(), 2);
+    EXPECT_EQ(static_cast<QWidget*>(view)->inputMethodQuery(Qt::ImSurroundingText).toString(), area->Text());
+    EXPECT_EQ(static_cast<QWidget*>(view)->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+    Key(QKeySequence::Undo);
+    EXPECT_EQ(area->Text(), "ab");
 }
