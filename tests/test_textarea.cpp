@@ -2,11 +2,15 @@
 // what Text returns, alongside what the program appended.
 #include "TestSupport.h"
 
+#include "Controls.h"
+#include "Listbox.h"
 #include "PlainTextView.h"
 #include "TextArea.h"
 #include "Window1.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QFileInfo>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -284,4 +288,67 @@ TEST_F(TextAreaTest, AnInputMethodComposesAtTheCaretAndCommits)
     EXPECT_EQ(static_cast<QWidget*>(view)->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
     Key(QKeySequence::Undo);
     EXPECT_EQ(area->Text(), "ab");
+}
+
+// A line of 50 MB through the real window, painted at every step: the list shows a few
+// thousand characters of it and the output area lays out a bounded part of it.
+TEST_F(TextAreaTest, AFiftyMegabyteLineIsShownByTheVisiblePartOnly)
+{
+    class Window1* w = Window1();
+    const qsizetype size = 50 << 20;
+    QByteArray line(size, 'x');
+    for (qsizetype i = 7; i < size; i += 8)
+        line[i] = ' ';
+    const QString path = work_.path() + "/long.txt";
+    WriteFile(path, line + "\n");
+    ASSERT_TRUE(DropFiles(w->Canvas1(), {path}));
+    ASSERT_EQ(w->Listbox1().ListCount(), 1);
+    w->Listbox1()._Flush();
+    QAbstractItemView* list = w->Listbox1()._View();
+    list->viewport()->repaint();
+    const QString shown = list->model()->index(0, 0).data(Qt::DisplayRole).toString();
+    EXPECT_GT(shown.size(), 0);
+    EXPECT_LE(shown.size(), Listbox::kShownCharacters);
+    EXPECT_EQ(w->Listbox1().Cell(0, 0).size(), size - 1);  // trimmed of its last space
+
+    // End mode with a phrase, then the action.
+    w->RadioButton1(1).SetValue(true);
+    w->AddField1().SetText("END");
+    w->Timer1_Action();
+    ASSERT_TRUE(w->GoButton1().Enabled());
+    Click(w->GoButton1());
+    area->_Flush();
+    ASSERT_EQ(area->Text().size(), size - 1 + 3 + 1);
+    view->viewport()->repaint();
+    EXPECT_GT(view->laidOutCharacters(), 0);
+    EXPECT_LT(view->laidOutCharacters(), 64 * 1024);
+
+    // A resize lays out again, still only what shows.
+    w->SetSize(900, 700);
+    ProcessEvents();
+    view->viewport()->repaint();
+    EXPECT_GT(area->Width(), 140);
+    EXPECT_LT(view->laidOutCharacters(), 64 * 1024);
+
+    // The end of the line: the caret goes there, typing answers, the phrase shows.
+    view->setFocus();
+    Key(QKeySequence::MoveToEndOfDocument);
+    view->viewport()->repaint();
+    EXPECT_FALSE(view->cursorRect().isEmpty());
+    const qsizetype end = area->Text().lastIndexOf(u'E');
+    ASSERT_GT(end, 0);
+    EXPECT_FALSE(view->characterRect(end).isEmpty());
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClicks(view, "!");
+    view->viewport()->repaint();
+    EXPECT_LT(view->laidOutCharacters(), 64 * 1024);
+    EXPECT_TRUE(area->Text().endsWith("END!\n"));
+
+    // Export.
+    const QString out = work_.path() + "/long out.txt";
+    Rec().nextSaveAnswer = out;
+    w->ExportButton1().SetEnabled(true);
+    Click(w->ExportButton1());
+    EXPECT_TRUE(Rec().messages.isEmpty());
+    EXPECT_EQ(QFileInfo(out).size(), size - 1 + 4 + 1);
 }
