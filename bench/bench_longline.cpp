@@ -3,7 +3,7 @@
 // runs, the list and the output area are asked to repaint every 16 ms, as a moving pointer
 // or a scroll would; the longest stretch without a paint of them is the longest freeze.
 //
-//   bench_longline FILE EXPORT_PATH
+//   bench_longline FILE EXPORT_PATH        (BENCH_KEYS: keys to type, 20 unless set)
 #include "Application.h"
 #include "TestSupport.h"
 
@@ -157,12 +157,13 @@ int main(int argc, char** argv)
     const qint64 gap = watch.longestGap(start, now(), &gapEnd);
     const long peakKiB = statusKiB("VmHWM");
 
-    // Typing at the end of the line, each key until it shows; half of the keys come right
+    // Typing at the end of the line, each key until it shows; every other key comes right
     // after the once-a-second readiness timer has read the whole text.
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     std::vector<double> keys;
-    for (int i = 0; i < 20; ++i) {
+    const int keyCount = qMax(1, qEnvironmentVariableIntValue("BENCH_KEYS") ? qEnvironmentVariableIntValue("BENCH_KEYS") : 20);
+    for (int i = 0; i < keyCount; ++i) {
         if (i % 2)
             w->Timer2_Action();
         QElapsedTimer key;
