@@ -267,6 +267,8 @@ void PlainTextView::setText(const QString& t)
     text_ = normalized(t);
     starts_.assign(1, 0);
     indexAppended(0);
+    longLines_.clear();
+    longFrom_ = 0;
     cursor_ = anchor_ = 0;
     wantedX_ = -1;
     top_ = Row();
@@ -293,6 +295,7 @@ void PlainTextView::appendText(const QString& t)
         return;
     const qsizetype from = text_.size();
     text_ += normalized(t);
+    longFrom_ = qMin(longFrom_, lineOf(from));
     indexAppended(from);
     // The program's output is not the user's to undo piece by piece.
     undo_.clear();
@@ -372,6 +375,7 @@ void PlainTextView::replaceRange(qsizetype from, qsizetype to, const QString& wi
             starts_.push_back(from + i + 1);
     for (qsizetype s : rest)
         starts_.push_back(s + delta);
+    longFrom_ = qMin(longFrom_, firstLine);
     cache_->clear();
     cursor_ = anchor_ = from + with.size();
     if (top_.line >= lineCount())
@@ -531,6 +535,55 @@ int PlainTextView::visualRowCount(qsizetype line) const
     return rows;
 }
 
+void PlainTextView::indexLongLines() const
+{
+    if (longFrom_ >= lineCount())
+        return;
+    while (!longLines_.empty() && longLines_.back().line >= longFrom_)
+        longLines_.pop_back();
+    qsizetype extra = longLines_.empty() ? 0 : longLines_.back().extraBefore + longLines_.back().pieces - 1;
+    for (qsizetype line = longFrom_; line < lineCount(); ++line) {
+        if (lineLength(line) <= kPiece)
+            continue;
+        const qsizetype pieces = pieceCount(line);
+        longLines_.push_back({line, extra, pieces});
+        extra += pieces - 1;
+    }
+    longFrom_ = lineCount();
+}
+
+qsizetype PlainTextView::unitOf(qsizetype line, qsizetype piece) const
+{
+    indexLongLines();
+    auto it = std::lower_bound(longLines_.begin(), longLines_.end(), line,
+                               [](const LongLine& l, qsizetype v) { return l.line < v; });
+    const qsizetype extraBefore = it == longLines_.begin() ? 0 : std::prev(it)->extraBefore + std::prev(it)->pieces - 1;
+    return line + extraBefore + piece;
+}
+
+void PlainTextView::fromUnit(qsizetype unit, qsizetype* line, qsizetype* piece) const
+{
+    indexLongLines();
+    auto it = std::upper_bound(longLines_.begin(), longLines_.end(), unit,
+                               [](qsizetype v, const LongLine& l) { return v < l.line + l.extraBefore; });
+    *piece = 0;
+    if (it == longLines_.begin()) {
+        *line = unit;
+    } else {
+        const LongLine& l = *std::prev(it);
+        if (unit < l.line + l.extraBefore + l.pieces) {
+            *line = l.line;
+            *piece = unit - l.line - l.extraBefore;
+        } else {
+            *line = unit - l.extraBefore - l.pieces + 1;
+        }
+    }
+    if (*line >= lineCount()) {
+        *line = lineCount() - 1;
+        *piece = 0;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Rows
 
@@ -673,9 +726,9 @@ void PlainTextView::updateScrollBars()
         top_ = maxTop_;
     QScrollBar* v = verticalScrollBar();
     settingScroll_ = true;
-    v->setRange(0, int(qMin<qsizetype>(maxTop_.line, INT_MAX)));
+    v->setRange(0, int(qMin<qsizetype>(unitOf(maxTop_.line, maxTop_.piece), INT_MAX)));
     v->setPageStep(visibleLines());
-    v->setValue(int(qMin<qsizetype>(top_.line, INT_MAX)));
+    v->setValue(int(qMin<qsizetype>(unitOf(top_.line, top_.piece), INT_MAX)));
     settingScroll_ = false;
 }
 
@@ -683,7 +736,7 @@ void PlainTextView::setTop(const Row& r)
 {
     top_ = qMin(r, maxTop_);
     settingScroll_ = true;
-    verticalScrollBar()->setValue(int(qMin<qsizetype>(top_.line, INT_MAX)));
+    verticalScrollBar()->setValue(int(qMin<qsizetype>(unitOf(top_.line, top_.piece), INT_MAX)));
     settingScroll_ = false;
     viewport()->update();
 }
@@ -700,9 +753,13 @@ void PlainTextView::scrollRows(int rows)
 
 void PlainTextView::scrollContentsBy(int, int)
 {
-    // The scroll bar moves by lines; rows inside a line are reached by the wheel and keys.
+    // The scroll bar moves by lines and pieces; rows inside a piece are reached by the
+    // wheel and the keys.
     if (!settingScroll_) {
-        top_ = qMin(Row{verticalScrollBar()->value(), 0, 0}, maxTop_);
+        Row r;
+        fromUnit(verticalScrollBar()->value(), &r.line, &r.piece);
+        // At the end of the bar the end of the text shows, also inside a tall piece.
+        top_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum() ? maxTop_ : qMin(r, maxTop_);
         viewport()->update();
     }
 }

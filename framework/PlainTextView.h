@@ -123,6 +123,11 @@ private:
     qsizetype fromLayout(qsizetype line, qsizetype piece, int lpos) const;
     bool preeditIn(qsizetype line, qsizetype piece) const;
 
+    // The scroll bar steps through lines, and through the pieces of a long line.
+    void indexLongLines() const;
+    qsizetype unitOf(qsizetype line, qsizetype piece) const;
+    void fromUnit(qsizetype unit, qsizetype* line, qsizetype* piece) const;
+
     Row rowOf(qsizetype pos, bool caret = false) const;
     bool nextRow(Row& r) const;
     bool previousRow(Row& r) const;
@@ -162,4 +167,10 @@ private:
     QBasicTimer blink_;
     std::vector<Edit> undo_, redo_;
     std::unique_ptr<LayoutCache> cache_;
+    // Lines longer than one piece, with the extra pieces of those before them.
+    struct LongLine {
+        qsizetype line, extraBefore, pieces;
+    };
+    mutable std::vector<LongLine> longLines_;
+    mutable qsizetype longFrom_ = 0;  // lines from here on are not indexed yet
 };

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 using namespace TestSupport;
@@ -288,6 +289,35 @@ TEST_F(TextAreaTest, AnInputMethodComposesAtTheCaretAndCommits)
     EXPECT_EQ(static_cast<QWidget*>(view)->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
     Key(QKeySequence::Undo);
     EXPECT_EQ(area->Text(), "ab");
+}
+
+TEST_F(TextAreaTest, TheScrollBarReachesEveryPartOfLongLines)
+{
+    // Short lines around two long ones; the long ones are longer than a screenful.
+    const QString text = "a\n" + QString(10000, u'x') + "\nb\n" + QString(20000, u'y') + "\nc";
+    area->SetText(text);
+    QScrollBar* bar = view->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 5);
+    // Each step of the bar shows text further on, and the whole range is covered.
+    qsizetype before = -1;
+    QSet<QChar> seen;
+    for (int v = 0; v <= bar->maximum(); ++v) {
+        bar->setValue(v);
+        const qsizetype first = view->positionAt(QPoint(6, 2));
+        ASSERT_GE(first, 0);
+        EXPECT_GT(first, before) << "at " << v;
+        before = first;
+        seen.insert(text.at(first));
+    }
+    EXPECT_EQ(seen, QSet<QChar>({u'a', u'x', u'b', u'y'}));
+    // The last line shows at the end of the range.
+    const QRect last = view->characterRect(text.size() - 1);
+    EXPECT_FALSE(last.isEmpty());
+    // Moving the caret into the middle of a long line scrolls the bar there.
+    view->setCursorPosition(text.indexOf(u'y') + 15000);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_FALSE(view->cursorRect().isEmpty());
 }
 
 // A line of 50 MB through the real window, painted at every step: the list shows a few
