@@ -173,13 +173,7 @@ public:
     {
         return int(view()->positionAt(view()->viewport()->mapFromGlobal(point)));
     }
-    void scrollToSubstring(int start, int) override
-    {
-        const qsizetype c = view()->cursorPosition(), a = view()->anchorPosition();
-        view()->setCursorPosition(start);
-        view()->setCursorPosition(a);
-        view()->setCursorPosition(c, true);
-    }
+    void scrollToSubstring(int start, int) override { view()->ensureVisible(start); }
     QString attributes(int offset, int* start, int* end) const override
     {
         *start = 0;
@@ -775,9 +769,11 @@ void PlainTextView::wheelEvent(QWheelEvent* e)
     e->accept();
 }
 
-void PlainTextView::ensureCursorVisible()
+void PlainTextView::ensureCursorVisible() { ensureVisible(cursor_, true); }
+
+void PlainTextView::ensureVisible(qsizetype pos, bool caret)
 {
-    const Row c = rowOf(cursor_, true);
+    const Row c = rowOf(qBound<qsizetype>(0, pos, text_.size()), caret);
     if (c < top_) {
         setTop(c);
         return;

@@ -58,6 +58,8 @@ public:
     // The visual row holding pos, as [from, to).
     void rowBounds(qsizetype pos, qsizetype* from, qsizetype* to) const;
     void replace(qsizetype from, qsizetype to, const QString& with);  // as typed, can be undone
+    // Scrolls so the character at pos shows; the caret stays.
+    void ensureVisible(qsizetype pos, bool caret = false);
 
 public Q_SLOTS:
     void undo();

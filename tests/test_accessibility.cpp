@@ -155,6 +155,20 @@ TEST_F(Accessibility, TheOutputAreaReadsAndChangesItsText)
     edit->deleteText(5, 10);
     EXPECT_EQ(area.Text(), "omega\ngamma!");
 
+    // Scrolling to a part of the text leaves the caret where it is; the part's box is
+    // where it shows on screen, and a point there is that character.
+    QString many;
+    for (int i = 0; i < 200; ++i)
+        many += QString("line %1\n").arg(i);
+    area.SetText(many);
+    const int far = int(many.indexOf("line 150"));
+    EXPECT_TRUE(text->characterRect(far).isEmpty());
+    text->scrollToSubstring(far, far + 8);
+    EXPECT_EQ(text->cursorPosition(), 0);
+    const QRect box = text->characterRect(far);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_EQ(text->offsetAtPoint(QPoint(box.left() + 1, box.center().y())), far);
+
     area.SetReadOnly(true);
     EXPECT_FALSE(a->state().editable);
     EXPECT_TRUE(a->state().readOnly);
