@@ -4,9 +4,9 @@
 // lines cost little more than their characters. Lines wrap at the view's width and the
 // view scrolls by lines; a very long line is laid out in pieces, only those that show.
 //
-// Line endings are LF inside: CRLF and CR become LF as text comes in. Text set or
-// appended by the program clears the undo history, so it never holds a copy of a long
-// output.
+// Line endings are LF inside: CRLF, CR and the Unicode line and paragraph separators
+// become LF as text comes in. Text set or appended by the program clears the undo
+// history, so it never holds a copy of a long output.
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
