@@ -16,7 +16,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_textreader fuzz_strings
 
-.PHONY: deps build run test test-sanitize fuzz screenshots bench clean
+.PHONY: deps build run test test-sanitize fuzz screenshots bench bench-longline clean
 
 # Installs the Debian packages of $(1) that are missing.
 define install_missing
@@ -66,6 +66,10 @@ screenshots: build
 # The program against awk and sed on 10,000 to 1,000,000 lines (bench/run).
 bench: build
 	BUILD=$(abspath $(BUILD)) NO_BUILD=1 bench/run
+
+# One line of 50 MB through the main window (bench/run-longline).
+bench-longline: build
+	BUILD=$(abspath $(BUILD)) NO_BUILD=1 bench/run-longline
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

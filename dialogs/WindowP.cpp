@@ -129,6 +129,7 @@ void WindowP::_CreateControls0()
 
     auto* address = place(Register(std::make_unique<TextField>(), "AddressField", -1, panel, kSystemFiles), 70, 100, 460, 22);
     field(address, 0);
+    address->SetAccessibleName("Data folder");
 
     auto* check01 = place(Register(std::make_unique<TextField>(), "EditFieldA", -1, panel, kSettings), 292, 89, 30, 22);
     field(check01, 0);

@@ -392,10 +392,20 @@ void RectControl::_UpdateShown()
 void RectControl::SetHelpTag(const String& tip)
 {
     helpTag_ = tip;
+    if (!widget_)
+        return;
     // Qt takes a tooltip that looks like markup for rich text and loads the images it
     // names; escaped inside a preformatted paragraph, the text shows as it is.
+    widget_->setToolTip(tip.isEmpty() ? String() : "<p style='white-space:pre'>" + tip.toHtmlEscaped() + "</p>");
+    if (nameFromHelpTag_ && !namedOnPurpose_)
+        widget_->setAccessibleName(tip);
+}
+
+void RectControl::SetAccessibleName(const String& name)
+{
+    namedOnPurpose_ = true;
     if (widget_)
-        widget_->setToolTip(tip.isEmpty() ? String() : "<p style='white-space:pre'>" + tip.toHtmlEscaped() + "</p>");
+        widget_->setAccessibleName(name);
 }
 
 namespace {

@@ -84,6 +84,9 @@ public:
     // The help tag shows as plain text, whatever it holds: nothing in it is rendered or loaded.
     String HelpTag() const { return helpTag_; }
     void SetHelpTag(const String& tip);
+    // What assistive tools announce the control as, where nothing on screen names it.
+    void SetAccessibleName(const String& name);
+    bool _HasAccessibleName() const { return namedOnPurpose_; }
 
     // Fonts: "System" is the platform's system font; sizes in points.
     void SetTextFont(const String& family);
@@ -126,6 +129,8 @@ protected:
     // Widgets that receive this control's mouse events (the viewport of a scroll area...).
     virtual QList<QWidget*> _MouseTargets() const;
     void _UpdateShown();
+    // A control that shows no text of its own (a picture) is announced by its help tag.
+    void _NameFromHelpTag() { nameFromHelpTag_ = true; }
 
 private:
     friend class ControlEventFilter;
@@ -138,6 +143,8 @@ private:
     Int32 designLeft_ = 0, designTop_ = 0, designWidth_ = 0, designHeight_ = 0;
     bool lockL_ = false, lockT_ = false, lockR_ = false, lockB_ = false;
     bool visible_ = true;
+    bool namedOnPurpose_ = false;
+    bool nameFromHelpTag_ = false;
     bool pageShown_ = true;
     MouseCursor cursor_ = MouseCursor::StandardPointer;
     QStringList acceptedTypes_;

@@ -1,14 +1,17 @@
 #include "Controls.h"
 
+#include "Window.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QValidator>
 
 namespace {
@@ -121,6 +124,9 @@ void StaticText::SetText(const String& t)
 {
     static_cast<LabelWidget*>(label())->full = t;
     static_cast<LabelWidget*>(label())->Refresh();
+    // Read out whole, not as the shortened text on screen.
+    if (!_HasAccessibleName())
+        label()->setAccessibleName(t);
 }
 void StaticText::SetTextColor(Color c)
 {
@@ -163,6 +169,47 @@ public:
         return Acceptable;
     }
 };
+
+// A field is announced by the label just before it on its row, as a form is read; the
+// label may belong to another parent (a group box around both).
+class FieldNamer : public QObject {
+public:
+    explicit FieldNamer(TextField* f) : f_(f) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && !f_->_HasAccessibleName())
+            nameFromLabel();
+        return false;
+    }
+
+private:
+    void nameFromLabel()
+    {
+        ::Window* w = f_->OwnerWindow();
+        if (!w)
+            return;
+        const int middle = f_->Top() + f_->Height() / 2;
+        const StaticText* best = nullptr;
+        for (::Control* c : w->_Controls()) {
+            auto* t = dynamic_cast<StaticText*>(c);
+            if (!t || !t->Visible() || t->Text().trimmed().isEmpty())
+                continue;
+            const int right = t->Left() + t->Width();
+            const int gap = f_->Left() - right;
+            if (gap < -2 || gap > 40 || middle < t->Top() || middle > t->Top() + t->Height())
+                continue;
+            if (!best || right > best->Left() + best->Width())
+                best = t;
+        }
+        if (!best)
+            return;
+        String name = best->Text().trimmed();
+        if (name.endsWith(u':'))
+            name.chop(1);
+        f_->_Widget()->setAccessibleName(name.trimmed());
+    }
+    TextField* f_;
+};
 }
 
 TextField::TextField()
@@ -170,6 +217,9 @@ TextField::TextField()
     auto* e = new QLineEdit;
     e->setValidator(new OneLineValidator(e));
     _SetWidget(e);
+    auto* namer = new FieldNamer(this);
+    namer->setParent(e);
+    e->installEventFilter(namer);
     QObject::connect(e, &QLineEdit::cursorPositionChanged, [this] {
         if (SelChange)
             SelChange();
@@ -217,29 +267,36 @@ void GroupBox::SetCaption(const String& c) { static_cast<QGroupBox*>(_Widget())-
 namespace {
 // A check box whose caption wraps onto a second line when its box is tall enough;
 // a click anywhere on it toggles the box.
-class CheckBoxWidget : public QWidget {
+class CheckBoxWidget : public QCheckBox {
 public:
-    CheckBoxWidget() : box(new QCheckBox(this)), label(new QLabel(this))
+    String caption;
+
+    void SetCaption(const String& c)
     {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(4);
-        row->addWidget(box, 0, Qt::AlignTop);
-        row->addWidget(label, 1);
-        label->setWordWrap(true);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        box->setFocusPolicy(Qt::ClickFocus);
+        caption = c;
+        // The button's own text names it for assistive tools; it is not drawn, so a "&"
+        // stays a character.
+        setText(String(c).replace(u'&', QStringLiteral("&&")));
+        update();
     }
-    QCheckBox* box;
-    QLabel* label;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+    void paintEvent(QPaintEvent*) override
     {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && isEnabled())
-            box->click();
+        QStylePainter p(this);
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        opt.text.clear();
+        // The box stands level with the caption's first line.
+        const int indicator = style()->pixelMetric(QStyle::PM_IndicatorHeight, &opt, this);
+        opt.rect.setHeight(qMin(height(), qMax(indicator, fontMetrics().height())));
+        p.drawControl(QStyle::CE_CheckBox, opt);
+        QRect text = style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
+        text.setBottom(rect().bottom());
+        style()->drawItemText(&p, text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, palette(), isEnabled(),
+                              caption, QPalette::WindowText);
     }
 };
 
@@ -250,15 +307,15 @@ CheckBox::CheckBox()
 {
     auto* w = new CheckBoxWidget;
     _SetWidget(w);
-    QObject::connect(w->box, &QCheckBox::clicked, [this] {
+    QObject::connect(w, &QCheckBox::clicked, [this] {
         if (Action)
             Action();
     });
 }
-String CheckBox::Caption() const { return checkBoxWidget(_Widget())->label->text(); }
-void CheckBox::SetCaption(const String& c) { checkBoxWidget(_Widget())->label->setText(c); }
-bool CheckBox::Value() const { return checkBoxWidget(_Widget())->box->isChecked(); }
-void CheckBox::SetValue(bool on) { checkBoxWidget(_Widget())->box->setChecked(on); }
+String CheckBox::Caption() const { return checkBoxWidget(_Widget())->caption; }
+void CheckBox::SetCaption(const String& c) { checkBoxWidget(_Widget())->SetCaption(c); }
+bool CheckBox::Value() const { return checkBoxWidget(_Widget())->isChecked(); }
+void CheckBox::SetValue(bool on) { checkBoxWidget(_Widget())->setChecked(on); }
 
 RadioButton::RadioButton()
 {
@@ -289,6 +346,7 @@ void RadioButton::SetValue(bool on)
 Canvas::Canvas()
 {
     _SetWidget(new CanvasWidget(this));
+    _NameFromHelpTag();
     _Widget()->setFocusPolicy(Qt::NoFocus);
 }
 

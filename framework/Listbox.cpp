@@ -33,11 +33,18 @@ public:
         }
         rows_.push_back({at, quint64(n), narrow});
     }
-    QString at(size_t row) const
+    QString at(size_t row) const { return at(row, qsizetype(rows_[row].length)); }
+    // The row's first characters, at most max; a character is not cut in half.
+    QString at(size_t row, qsizetype max) const
     {
         const Row& r = rows_[row];
-        const qsizetype n = qsizetype(r.length);
-        return r.narrow ? QString::fromLatin1(r.data, n) : QString(reinterpret_cast<const QChar*>(r.data), n);
+        qsizetype n = qMin(qsizetype(r.length), max);
+        if (r.narrow)
+            return QString::fromLatin1(r.data, n);
+        const QChar* chars = reinterpret_cast<const QChar*>(r.data);
+        if (n < qsizetype(r.length) && n > 0 && chars[n - 1].isHighSurrogate())
+            --n;
+        return QString(chars, n);
     }
     size_t size() const { return rows_.size(); }
     void erase(size_t row) { rows_.erase(rows_.begin() + qsizetype(row)); }
@@ -85,9 +92,11 @@ public:
     {
         if (!index.isValid() || index.row() >= published)
             return {};
+        // A row shows in a narrow column: its first few thousand characters are all that
+        // can show, and eliding a whole long row on every paint would freeze the window.
         // No tooltip of a row's own: it would hide the list's help tag over the rows.
         if (role == Qt::DisplayRole)
-            return rows.at(size_t(index.row()));
+            return rows.at(size_t(index.row()), Listbox::kShownCharacters);
         return {};
     }
     void removeAt(int row)

@@ -13,6 +13,9 @@ public:
     Listbox();
     ~Listbox() override;
 
+    // The most of a row the view shows; Cell always gives the whole row.
+    static constexpr qsizetype kShownCharacters = 4000;
+
     void AddRow(const String& text);
     String Cell(Int32 row, Int32 column) const;  // "" outside the rows
     Int32 ListCount() const;

@@ -1,5 +1,7 @@
 #include "PlainTextView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -7,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <unordered_map>
@@ -15,6 +18,10 @@ namespace {
 
 constexpr int kMargin = 4;
 constexpr size_t kCachedLayouts = 512;
+// A line longer than this is laid out piece by piece; a piece ends at a space near this
+// length when there is one, so the forced break looks like any other wrap.
+constexpr qsizetype kPiece = 4096;
+constexpr qsizetype kPieceLookBack = 512;
 
 // CRLF and CR as LF: the line index knows only LF. U+2028 and U+2029 are characters of
 // their line, not line endings.
@@ -46,22 +53,195 @@ QString normalized(const QString& t)
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
+// A character that may not start a piece: it belongs to the one before it.
+bool continuesCluster(QChar c)
+{
+    return c.isLowSurrogate() || c.isMark() || c.unicode() == 0x200D || (c.unicode() >= 0xFE00 && c.unicode() <= 0xFE0F);
+}
+
+// The first code point of a typed text.
+char32_t firstCodePoint(const QString& t)
+{
+    if (t.size() >= 2 && t.at(0).isHighSurrogate() && t.at(1).isLowSurrogate())
+        return QChar::surrogateToUcs4(t.at(0), t.at(1));
+    return t.isEmpty() ? 0 : t.at(0).unicode();
+}
+
 } // namespace
 
-// Layouts of recently painted lines, keyed by where the line starts and how long it is;
-// any edit but an append clears it.
+// Layouts of recently shown pieces, keyed by where the piece starts and how long it is;
+// any edit but an append and any change of width clears it.
 struct PlainTextView::LayoutCache {
     struct Entry {
         qsizetype length;
         std::unique_ptr<QTextLayout> layout;
     };
     std::unordered_map<qsizetype, Entry> byStart;
+    int width = -1;
+    qsizetype characters = 0;
+    void clear()
+    {
+        byStart.clear();
+        characters = 0;
+    }
 };
+
+// ---------------------------------------------------------------------------------------
+// Accessibility: what a screen reader reads of the view.
+
+namespace {
+
+int clampInt(qsizetype v) { return int(qBound<qsizetype>(0, v, qsizetype(INT_MAX))); }
+
+class AccessibleTextView : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface {
+public:
+    explicit AccessibleTextView(PlainTextView* v) : QAccessibleWidget(v, QAccessible::EditableText) {}
+
+    PlainTextView* view() const { return static_cast<PlainTextView*>(widget()); }
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.multiLine = true;
+        s.selectableText = true;
+        s.editable = !view()->isReadOnly();
+        s.readOnly = view()->isReadOnly();
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return view()->text();
+        return QAccessibleWidget::text(t);
+    }
+
+    // Selection: one at most.
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        if (index != 0 || !view()->hasSelection())
+            return;
+        *start = clampInt(qMin(view()->cursorPosition(), view()->anchorPosition()));
+        *end = clampInt(qMax(view()->cursorPosition(), view()->anchorPosition()));
+    }
+    int selectionCount() const override { return view()->hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            view()->setCursorPosition(view()->cursorPosition());
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index != 0)
+            return;
+        view()->setCursorPosition(start);
+        view()->setCursorPosition(end, true);
+    }
+
+    int cursorPosition() const override { return clampInt(view()->cursorPosition()); }
+    void setCursorPosition(int pos) override { view()->setCursorPosition(pos); }
+
+    QString text(int start, int end) const override
+    {
+        const QString& t = view()->text();
+        start = qBound(0, start, clampInt(t.size()));
+        end = qBound(start, end, clampInt(t.size()));
+        return t.mid(start, end - start);
+    }
+    int characterCount() const override { return clampInt(view()->text().size()); }
+
+    QRect characterRect(int offset) const override
+    {
+        const QRect r = view()->characterRect(offset);
+        return r.isEmpty() ? QRect() : QRect(view()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return int(view()->positionAt(view()->viewport()->mapFromGlobal(point)));
+    }
+    void scrollToSubstring(int start, int) override { view()->ensureVisible(start); }
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        Q_UNUSED(offset);
+        return QString();
+    }
+
+    // Lines are the rows shown, as in the standard editor; other units from the text.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
+    {
+        if (type != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textAtOffset(offset, type, start, end);
+        qsizetype from = 0, to = 0;
+        view()->rowBounds(qBound<qsizetype>(0, qsizetype(offset), view()->text().size()), &from, &to);
+        *start = clampInt(from);
+        *end = clampInt(to);
+        return view()->text().mid(from, to - from);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
+    {
+        if (type != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textBeforeOffset(offset, type, start, end);
+        qsizetype from = 0, to = 0;
+        view()->rowBounds(qBound<qsizetype>(0, qsizetype(offset), view()->text().size()), &from, &to);
+        if (from == 0) {
+            *start = *end = -1;
+            return QString();
+        }
+        return textAtOffset(int(from - 1), type, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
+    {
+        if (type != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textAfterOffset(offset, type, start, end);
+        qsizetype from = 0, to = 0;
+        view()->rowBounds(qBound<qsizetype>(0, qsizetype(offset), view()->text().size()), &from, &to);
+        if (to >= view()->text().size()) {
+            *start = *end = -1;
+            return QString();
+        }
+        const qsizetype next = view()->text().at(to) == u'\n' ? to + 1 : to;
+        return textAtOffset(int(next), type, start, end);
+    }
+
+    void deleteText(int start, int end) override { view()->replace(start, end, QString()); }
+    void insertText(int offset, const QString& text) override { view()->replace(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override { view()->replace(start, end, text); }
+};
+
+QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
+{
+    if (auto* v = qobject_cast<PlainTextView*>(object))
+        return new AccessibleTextView(v);
+    return nullptr;
+}
+
+} // namespace
 
 PlainTextView::PlainTextView(QWidget* parent) : QAbstractScrollArea(parent), cache_(std::make_unique<LayoutCache>())
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
@@ -76,19 +256,29 @@ PlainTextView::~PlainTextView() = default;
 
 void PlainTextView::setText(const QString& t)
 {
+    const QString old = text_;
     text_ = normalized(t);
     starts_.assign(1, 0);
     indexAppended(0);
+    longLines_.clear();
+    longFrom_ = 0;
     cursor_ = anchor_ = 0;
     wantedX_ = -1;
-    hOffset_ = 0;
+    top_ = Row();
+    preedit_.clear();
     undo_.clear();
     redo_.clear();
     typing_ = false;
-    cache_->byStart.clear();
+    cache_->clear();
     updateScrollBars();
+    settingScroll_ = true;
     verticalScrollBar()->setValue(0);
+    settingScroll_ = false;
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent ev(this, 0, old, text_);
+        QAccessible::updateAccessibility(&ev);
+    }
     Q_EMIT textChanged();
 }
 
@@ -98,6 +288,7 @@ void PlainTextView::appendText(const QString& t)
         return;
     const qsizetype from = text_.size();
     text_ += normalized(t);
+    longFrom_ = qMin(longFrom_, lineOf(from));
     indexAppended(from);
     // The program's output is not the user's to undo piece by piece.
     undo_.clear();
@@ -105,9 +296,12 @@ void PlainTextView::appendText(const QString& t)
     typing_ = false;
     updateScrollBars();
     // Only the last line shown may have changed; new lines below it show when scrolled to.
-    const qsizetype first = verticalScrollBar()->value();
-    if (lineOf(from) < first + visibleLines() + 1)
+    if (lineOf(from) < top_.line + visibleLines() + 1)
         viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextInsertEvent ev(this, clampInt(from), text_.mid(from));
+        QAccessible::updateAccessibility(&ev);
+    }
     Q_EMIT textChanged();
 }
 
@@ -136,18 +330,28 @@ QString PlainTextView::lineText(qsizetype line) const
     return text_.mid(lineStart(line), lineLength(line));
 }
 
+void PlainTextView::replace(qsizetype from, qsizetype to, const QString& with)
+{
+    if (readOnly_)
+        return;
+    from = qBound<qsizetype>(0, from, text_.size());
+    to = qBound<qsizetype>(from, to, text_.size());
+    replaceRange(from, to, with, true);
+}
+
 void PlainTextView::replaceRange(qsizetype from, qsizetype to, const QString& withRaw, bool record, bool mergeTyping)
 {
     const QString with = normalized(withRaw);
     if (from == to && with.isEmpty())
         return;
+    const QString removed = text_.mid(from, to - from);
     if (record) {
         const bool merge = mergeTyping && typing_ && !undo_.empty() && from == to &&
                            undo_.back().pos + undo_.back().inserted.size() == from && !with.contains(u'\n');
         if (merge) {
             undo_.back().inserted += with;
         } else {
-            undo_.push_back({from, text_.mid(from, to - from), with, cursor_, anchor_});
+            undo_.push_back({from, removed, with, cursor_, anchor_});
         }
         typing_ = mergeTyping;
         redo_.clear();
@@ -164,15 +368,337 @@ void PlainTextView::replaceRange(qsizetype from, qsizetype to, const QString& wi
             starts_.push_back(from + i + 1);
     for (qsizetype s : rest)
         starts_.push_back(s + delta);
-    cache_->byStart.clear();
+    longFrom_ = qMin(longFrom_, firstLine);
+    cache_->clear();
     cursor_ = anchor_ = from + with.size();
+    if (top_.line >= lineCount())
+        top_ = Row{lineCount() - 1, 0, 0};
+    if (top_.piece >= pieceCount(top_.line))
+        top_ = Row{top_.line, 0, 0};
     updateScrollBars();
+    if (QAccessible::isActive()) {
+        if (removed.isEmpty()) {
+            QAccessibleTextInsertEvent ev(this, clampInt(from), with);
+            QAccessible::updateAccessibility(&ev);
+        } else if (with.isEmpty()) {
+            QAccessibleTextRemoveEvent ev(this, clampInt(from), removed);
+            QAccessible::updateAccessibility(&ev);
+        } else {
+            QAccessibleTextUpdateEvent ev(this, clampInt(from), removed, with);
+            QAccessible::updateAccessibility(&ev);
+        }
+    }
     cursorMoved();
     Q_EMIT textChanged();
 }
 
 // ---------------------------------------------------------------------------------------
-// Geometry
+// Pieces and layouts
+
+qsizetype PlainTextView::pieceCount(qsizetype line) const
+{
+    const qsizetype len = lineLength(line);
+    return len == 0 ? 1 : (len - 1) / kPiece + 1;
+}
+
+qsizetype PlainTextView::pieceStart(qsizetype line, qsizetype piece) const
+{
+    const qsizetype start = lineStart(line);
+    if (piece == 0)
+        return start;
+    // Found from the text around the nominal start alone, so any piece is found at once.
+    const qsizetype nominal = start + piece * kPiece;
+    const qsizetype floor = nominal - kPieceLookBack;
+    for (qsizetype p = nominal; p > floor; --p)
+        if (text_.at(p - 1).isSpace() && !text_.at(p).isSpace())
+            return p;
+    qsizetype p = nominal;
+    while (p > floor && continuesCluster(text_.at(p)))
+        --p;
+    return p;
+}
+
+qsizetype PlainTextView::pieceEnd(qsizetype line, qsizetype piece) const
+{
+    return piece + 1 < pieceCount(line) ? pieceStart(line, piece + 1) : lineEnd(line);
+}
+
+void PlainTextView::pieceOf(qsizetype pos, qsizetype* line, qsizetype* piece) const
+{
+    *line = lineOf(pos);
+    const qsizetype offset = pos - lineStart(*line);
+    qsizetype k = qMin(offset / kPiece, pieceCount(*line) - 1);
+    while (k > 0 && pos < pieceStart(*line, k))
+        --k;
+    *piece = k;
+}
+
+int PlainTextView::wrapWidth() const { return qMax(1, viewport()->width() - 2 * kMargin); }
+
+bool PlainTextView::preeditIn(qsizetype line, qsizetype piece) const
+{
+    if (preedit_.isEmpty())
+        return false;
+    qsizetype l = 0, k = 0;
+    pieceOf(cursor_, &l, &k);
+    return l == line && k == piece;
+}
+
+int PlainTextView::toLayout(qsizetype line, qsizetype piece, qsizetype pos) const
+{
+    const qsizetype start = pieceStart(line, piece);
+    qsizetype p = pos - start;
+    if (preeditIn(line, piece) && pos > cursor_)
+        p += preedit_.size();
+    return int(p);
+}
+
+qsizetype PlainTextView::fromLayout(qsizetype line, qsizetype piece, int lpos) const
+{
+    const qsizetype start = pieceStart(line, piece);
+    qsizetype p = start + lpos;
+    if (preeditIn(line, piece) && p > cursor_)
+        p = qMax(cursor_, p - preedit_.size());
+    return qBound(start, p, pieceEnd(line, piece));
+}
+
+void PlainTextView::trimCache() const
+{
+    if (cache_->width != wrapWidth()) {
+        cache_->clear();
+        cache_->width = wrapWidth();
+    }
+    if (cache_->byStart.size() >= kCachedLayouts)
+        cache_->clear();
+}
+
+QTextLayout* PlainTextView::layoutFor(qsizetype line, qsizetype piece) const
+{
+    if (cache_->width != wrapWidth()) {
+        cache_->clear();
+        cache_->width = wrapWidth();
+    }
+    const qsizetype start = pieceStart(line, piece), length = pieceEnd(line, piece) - start;
+    const bool preedit = preeditIn(line, piece);
+    auto it = cache_->byStart.find(start);
+    if (it != cache_->byStart.end() && it->second.length == length)
+        return it->second.layout.get();
+    QString shown = text_.mid(start, length);
+    // Only LF ends a line: the separators Qt would break at show as spaces.
+    for (QChar& c : shown)
+        if (c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            c = u' ';
+    auto layout = std::make_unique<QTextLayout>(shown, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    if (preedit) {
+        layout->setPreeditArea(int(cursor_ - start), preedit_);
+        QTextCharFormat underlined;
+        underlined.setFontUnderline(true);
+        layout->setFormats({{int(cursor_ - start), int(preedit_.size()), underlined}});
+    }
+    const int h = lineHeight();
+    const qreal width = wrapWidth();
+    layout->beginLayout();
+    for (int row = 0;; ++row) {
+        QTextLine l = layout->createLine();
+        if (!l.isValid())
+            break;
+        l.setLineWidth(width);
+        l.setPosition(QPointF(0, qreal(row) * h));
+    }
+    layout->endLayout();
+    QTextLayout* result = layout.get();
+    if (it != cache_->byStart.end())
+        cache_->characters -= it->second.length;
+    cache_->characters += length;
+    cache_->byStart[start] = {length, std::move(layout)};
+    return result;
+}
+
+qsizetype PlainTextView::laidOutCharacters() const { return cache_->characters; }
+
+int PlainTextView::visualRowCount(qsizetype line) const
+{
+    int rows = 0;
+    for (qsizetype k = 0; k < pieceCount(line); ++k)
+        rows += qMax(1, layoutFor(line, k)->lineCount());
+    return rows;
+}
+
+void PlainTextView::indexLongLines() const
+{
+    if (longFrom_ >= lineCount())
+        return;
+    while (!longLines_.empty() && longLines_.back().line >= longFrom_)
+        longLines_.pop_back();
+    qsizetype extra = longLines_.empty() ? 0 : longLines_.back().extraBefore + longLines_.back().pieces - 1;
+    for (qsizetype line = longFrom_; line < lineCount(); ++line) {
+        if (lineLength(line) <= kPiece)
+            continue;
+        const qsizetype pieces = pieceCount(line);
+        longLines_.push_back({line, extra, pieces});
+        extra += pieces - 1;
+    }
+    longFrom_ = lineCount();
+}
+
+qsizetype PlainTextView::unitOf(qsizetype line, qsizetype piece) const
+{
+    indexLongLines();
+    auto it = std::lower_bound(longLines_.begin(), longLines_.end(), line,
+                               [](const LongLine& l, qsizetype v) { return l.line < v; });
+    const qsizetype extraBefore = it == longLines_.begin() ? 0 : std::prev(it)->extraBefore + std::prev(it)->pieces - 1;
+    return line + extraBefore + piece;
+}
+
+void PlainTextView::fromUnit(qsizetype unit, qsizetype* line, qsizetype* piece) const
+{
+    indexLongLines();
+    auto it = std::upper_bound(longLines_.begin(), longLines_.end(), unit,
+                               [](qsizetype v, const LongLine& l) { return v < l.line + l.extraBefore; });
+    *piece = 0;
+    if (it == longLines_.begin()) {
+        *line = unit;
+    } else {
+        const LongLine& l = *std::prev(it);
+        if (unit < l.line + l.extraBefore + l.pieces) {
+            *line = l.line;
+            *piece = unit - l.line - l.extraBefore;
+        } else {
+            *line = unit - l.extraBefore - l.pieces + 1;
+        }
+    }
+    if (*line >= lineCount()) {
+        *line = lineCount() - 1;
+        *piece = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Rows
+
+PlainTextView::Row PlainTextView::rowOf(qsizetype pos, bool caret) const
+{
+    Row r;
+    pieceOf(pos, &r.line, &r.piece);
+    QTextLayout* layout = layoutFor(r.line, r.piece);
+    int lpos = toLayout(r.line, r.piece, pos);
+    if (caret && preeditIn(r.line, r.piece))
+        lpos += preeditCursor_;
+    const QTextLine l = layout->lineForTextPosition(lpos);
+    r.row = l.isValid() ? l.lineNumber() : qMax(0, layout->lineCount() - 1);
+    return r;
+}
+
+bool PlainTextView::nextRow(Row& r) const
+{
+    if (r.row + 1 < layoutFor(r.line, r.piece)->lineCount()) {
+        ++r.row;
+        return true;
+    }
+    if (r.piece + 1 < pieceCount(r.line)) {
+        r = Row{r.line, r.piece + 1, 0};
+        return true;
+    }
+    if (r.line + 1 < lineCount()) {
+        r = Row{r.line + 1, 0, 0};
+        return true;
+    }
+    return false;
+}
+
+bool PlainTextView::previousRow(Row& r) const
+{
+    if (r.row > 0) {
+        --r.row;
+        return true;
+    }
+    if (r.piece > 0) {
+        --r.piece;
+    } else if (r.line > 0) {
+        --r.line;
+        r.piece = pieceCount(r.line) - 1;
+    } else {
+        return false;
+    }
+    r.row = qMax(0, layoutFor(r.line, r.piece)->lineCount() - 1);
+    return true;
+}
+
+qsizetype PlainTextView::rowStartPos(const Row& r) const
+{
+    QTextLayout* layout = layoutFor(r.line, r.piece);
+    if (r.row >= layout->lineCount())
+        return pieceStart(r.line, r.piece);
+    return fromLayout(r.line, r.piece, layout->lineAt(r.row).textStart());
+}
+
+qsizetype PlainTextView::rowEndPos(const Row& r) const
+{
+    QTextLayout* layout = layoutFor(r.line, r.piece);
+    const bool lastOfLine = r.row >= layout->lineCount() - 1 && r.piece == pieceCount(r.line) - 1;
+    if (r.row >= layout->lineCount() || lastOfLine)
+        return pieceEnd(r.line, r.piece);
+    const QTextLine l = layout->lineAt(r.row);
+    qsizetype end = fromLayout(r.line, r.piece, l.textStart() + l.textLength());
+    // The caret stays on a wrapped row: before the space the row was broken at.
+    if (end > rowStartPos(r) && text_.at(end - 1).isSpace())
+        --end;
+    return end;
+}
+
+qsizetype PlainTextView::posInRow(const Row& r, qreal x) const
+{
+    QTextLayout* layout = layoutFor(r.line, r.piece);
+    if (r.row >= layout->lineCount())
+        return pieceStart(r.line, r.piece);
+    const qsizetype pos = fromLayout(r.line, r.piece, layout->lineAt(r.row).xToCursor(x));
+    return qBound(rowStartPos(r), pos, rowEndPos(r));
+}
+
+qreal PlainTextView::xOf(qsizetype pos) const
+{
+    const Row r = rowOf(pos);
+    QTextLayout* layout = layoutFor(r.line, r.piece);
+    if (r.row >= layout->lineCount())
+        return 0;
+    return layout->lineAt(r.row).cursorToX(toLayout(r.line, r.piece, pos));
+}
+
+void PlainTextView::rowBounds(qsizetype pos, qsizetype* from, qsizetype* to) const
+{
+    const Row r = rowOf(pos);
+    *from = rowStartPos(r);
+    QTextLayout* layout = layoutFor(r.line, r.piece);
+    if (r.row + 1 < layout->lineCount())
+        *to = fromLayout(r.line, r.piece, layout->lineAt(r.row + 1).textStart());
+    else
+        *to = pieceEnd(r.line, r.piece);
+}
+
+// Whether the row shows, and at which y of the viewport.
+bool PlainTextView::rowOnScreen(const Row& r, int* y) const
+{
+    if (r < top_)
+        return false;
+    Row at = top_;
+    const int rows = visibleLines() + 1;
+    for (int i = 0; i < rows; ++i) {
+        if (at == r) {
+            *y = i * lineHeight();
+            return true;
+        }
+        if (!nextRow(at))
+            return false;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Geometry and scrolling
 
 int PlainTextView::lineHeight() const { return qMax(1, fontMetrics().lineSpacing()); }
 
@@ -180,73 +706,137 @@ int PlainTextView::visibleLines() const { return qMax(1, viewport()->height() / 
 
 void PlainTextView::updateScrollBars()
 {
-    QScrollBar* v = verticalScrollBar();
-    const qsizetype max = qMax<qsizetype>(0, lineCount() - visibleLines());
-    v->setRange(0, int(qMin<qsizetype>(max, INT_MAX)));
-    v->setPageStep(visibleLines());
-}
-
-QTextLayout* PlainTextView::layoutFor(qsizetype line) const
-{
-    const qsizetype start = lineStart(line), length = lineLength(line);
-    auto it = cache_->byStart.find(start);
-    if (it != cache_->byStart.end() && it->second.length == length)
-        return it->second.layout.get();
-    if (cache_->byStart.size() >= kCachedLayouts)
-        cache_->byStart.clear();
-    auto layout = std::make_unique<QTextLayout>(text_.mid(start, length), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    QTextLine l = layout->createLine();
-    if (l.isValid()) {
-        l.setLineWidth(0);
-        l.setPosition(QPointF(0, 0));
+    trimCache();
+    // The end of the text fills the view at the furthest scroll; found by walking back from
+    // the last row, which lays out no more than a screenful.
+    const qsizetype last = lineCount() - 1;
+    Row r{last, pieceCount(last) - 1, 0};
+    r.row = qMax(0, layoutFor(r.line, r.piece)->lineCount() - 1);
+    for (int i = 1; i < visibleLines() && previousRow(r); ++i) {
     }
-    layout->endLayout();
-    QTextLayout* result = layout.get();
-    cache_->byStart[start] = {length, std::move(layout)};
-    return result;
+    maxTop_ = r;
+    if (maxTop_ < top_)
+        top_ = maxTop_;
+    QScrollBar* v = verticalScrollBar();
+    settingScroll_ = true;
+    v->setRange(0, int(qMin<qsizetype>(unitOf(maxTop_.line, maxTop_.piece), INT_MAX)));
+    v->setPageStep(visibleLines());
+    v->setValue(int(qMin<qsizetype>(unitOf(top_.line, top_.piece), INT_MAX)));
+    settingScroll_ = false;
 }
 
-qreal PlainTextView::xOf(qsizetype pos) const
+void PlainTextView::setTop(const Row& r)
 {
-    const qsizetype line = lineOf(pos);
-    QTextLayout* layout = layoutFor(line);
-    if (layout->lineCount() == 0)
-        return 0;
-    return layout->lineAt(0).cursorToX(int(pos - lineStart(line)));
+    top_ = qMin(r, maxTop_);
+    settingScroll_ = true;
+    verticalScrollBar()->setValue(int(qMin<qsizetype>(unitOf(top_.line, top_.piece), INT_MAX)));
+    settingScroll_ = false;
+    viewport()->update();
+}
+
+void PlainTextView::scrollRows(int rows)
+{
+    Row r = top_;
+    for (; rows > 0 && r < maxTop_ && nextRow(r); --rows) {
+    }
+    for (; rows < 0 && previousRow(r); ++rows) {
+    }
+    setTop(r);
+}
+
+void PlainTextView::scrollContentsBy(int, int)
+{
+    // The scroll bar moves by lines and pieces; rows inside a piece are reached by the
+    // wheel and the keys.
+    if (!settingScroll_) {
+        Row r;
+        fromUnit(verticalScrollBar()->value(), &r.line, &r.piece);
+        // At the end of the bar the end of the text shows, also inside a tall piece.
+        top_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum() ? maxTop_ : qMin(r, maxTop_);
+        viewport()->update();
+    }
+}
+
+void PlainTextView::wheelEvent(QWheelEvent* e)
+{
+    const int steps = e->angleDelta().y() / 40;  // three rows a notch
+    if (steps == 0) {
+        e->ignore();
+        return;
+    }
+    scrollRows(-steps);
+    e->accept();
+}
+
+void PlainTextView::ensureCursorVisible() { ensureVisible(cursor_, true); }
+
+void PlainTextView::ensureVisible(qsizetype pos, bool caret)
+{
+    const Row c = rowOf(qBound<qsizetype>(0, pos, text_.size()), caret);
+    if (c < top_) {
+        setTop(c);
+        return;
+    }
+    int y = 0;
+    if (rowOnScreen(c, &y) && y + lineHeight() <= viewport()->height())
+        return;
+    Row t = c;
+    for (int i = 1; i < visibleLines() && previousRow(t); ++i) {
+    }
+    setTop(t);
 }
 
 qsizetype PlainTextView::posAt(const QPoint& p) const
 {
-    qsizetype line = verticalScrollBar()->value() + qMax(0, p.y()) / lineHeight();
-    if (p.y() < 0)
-        line = verticalScrollBar()->value() - 1;
-    line = qBound<qsizetype>(0, line, lineCount() - 1);
-    QTextLayout* layout = layoutFor(line);
-    if (layout->lineCount() == 0)
-        return lineStart(line);
-    const int col = layout->lineAt(0).xToCursor(p.x() + hOffset_ - kMargin);
-    return lineStart(line) + qBound<qsizetype>(0, qsizetype(col), lineLength(line));
+    Row r = top_;
+    if (p.y() < 0) {
+        previousRow(r);
+    } else {
+        const int rows = qMin(p.y() / lineHeight(), visibleLines() + 1);
+        for (int i = 0; i < rows && nextRow(r); ++i) {
+        }
+    }
+    return posInRow(r, p.x() - kMargin);
 }
 
-void PlainTextView::ensureCursorVisible()
+qsizetype PlainTextView::positionAt(const QPoint& p) const
 {
-    QScrollBar* v = verticalScrollBar();
-    const qsizetype line = lineOf(cursor_);
-    if (line < v->value())
-        v->setValue(int(line));
-    else if (line >= v->value() + visibleLines())
-        v->setValue(int(line - visibleLines() + 1));
-    const int x = int(xOf(cursor_));
-    const int width = viewport()->width() - 2 * kMargin;
-    if (x < hOffset_)
-        hOffset_ = qMax(0, x - width / 3);
-    else if (x > hOffset_ + width)
-        hOffset_ = x - width + width / 3;
+    if (!viewport()->rect().contains(p))
+        return -1;
+    return posAt(p);
+}
+
+QRect PlainTextView::characterRect(qsizetype pos) const
+{
+    if (pos < 0 || pos >= text_.size())
+        return {};
+    const Row r = rowOf(pos);
+    int y = 0;
+    if (!rowOnScreen(r, &y))
+        return {};
+    QTextLayout* layout = layoutFor(r.line, r.piece);
+    if (r.row >= layout->lineCount())
+        return {};
+    const QTextLine l = layout->lineAt(r.row);
+    const int lpos = toLayout(r.line, r.piece, pos);
+    const qreal x1 = l.cursorToX(lpos);
+    const qreal x2 = text_.at(pos) == u'\n' ? x1 + fontMetrics().averageCharWidth() : l.cursorToX(lpos + 1);
+    return QRect(int(qMin(x1, x2)) + kMargin, y, qMax(1, int(qAbs(x2 - x1))), lineHeight());
+}
+
+QRect PlainTextView::cursorRect() const
+{
+    const Row r = rowOf(cursor_, true);
+    int y = 0;
+    if (!rowOnScreen(r, &y))
+        return {};
+    QTextLayout* layout = layoutFor(r.line, r.piece);
+    if (r.row >= layout->lineCount())
+        return {};
+    int lpos = toLayout(r.line, r.piece, cursor_);
+    if (preeditIn(r.line, r.piece))
+        lpos += preeditCursor_;
+    return QRect(int(layout->lineAt(r.row).cursorToX(lpos)) + kMargin, y, 1, lineHeight());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -254,51 +844,71 @@ void PlainTextView::ensureCursorVisible()
 
 void PlainTextView::paintEvent(QPaintEvent* e)
 {
+    trimCache();
     QPainter p(viewport());
     const int h = lineHeight();
-    const qsizetype first = verticalScrollBar()->value();
-    const qsizetype last = qMin(lineCount() - 1, first + e->rect().bottom() / h + 1);
+    const int bottom = e->rect().bottom();
     const qsizetype selFrom = qMin(cursor_, anchor_), selTo = qMax(cursor_, anchor_);
     const QPalette& pal = palette();
     p.setPen(pal.color(QPalette::Text));
     QTextCharFormat selected;
     selected.setBackground(pal.brush(QPalette::Highlight));
     selected.setForeground(pal.brush(QPalette::HighlightedText));
-    for (qsizetype line = first + qMax(0, e->rect().top() / h); line <= last; ++line) {
-        const QPointF at(kMargin - hOffset_, (line - first) * h);
-        const qsizetype start = lineStart(line), length = lineLength(line);
-        QTextLayout* layout = layoutFor(line);
+    const bool caret = cursorOn_ && !readOnly_ && hasFocus();
+
+    // Piece by piece from the first row shown; each piece draws only its rows in the rect.
+    qsizetype line = top_.line, piece = top_.piece;
+    int y = -top_.row * h;
+    while (y <= bottom && line < lineCount()) {
+        QTextLayout* layout = layoutFor(line, piece);
+        const QPointF at(kMargin, y);
+        const qsizetype start = pieceStart(line, piece), end = pieceEnd(line, piece);
+        const bool lastPiece = piece + 1 >= pieceCount(line);
         QList<QTextLayout::FormatRange> ranges;
-        if (selFrom < selTo && selFrom <= start + length && selTo > start) {
-            const qsizetype a = qMax(selFrom, start) - start, b = qMin(selTo, start + length) - start;
+        if (selFrom < selTo && selFrom <= end && selTo > start) {
+            const int a = toLayout(line, piece, qMax(selFrom, start)), b = toLayout(line, piece, qMin(selTo, end));
             if (b > a)
-                ranges.append({int(a), int(b - a), selected});
+                ranges.append({a, b - a, selected});
             // The line ending is selected too: show it as a small block.
-            if (selTo > start + length) {
-                const qreal x = layout->lineCount() ? layout->lineAt(0).cursorToX(int(length)) : 0;
-                p.fillRect(QRectF(at.x() + x, at.y(), fontMetrics().averageCharWidth() / 2.0 + 1, h),
+            if (lastPiece && selTo > end && layout->lineCount() > 0) {
+                const QTextLine l = layout->lineAt(layout->lineCount() - 1);
+                const qreal x = l.cursorToX(toLayout(line, piece, end));
+                p.fillRect(QRectF(at.x() + x, at.y() + l.y(), fontMetrics().averageCharWidth() / 2.0 + 1, h),
                            pal.brush(QPalette::Highlight));
             }
         }
-        layout->draw(&p, at, ranges);
-        if (cursorOn_ && !readOnly_ && hasFocus() && cursor_ >= start && cursor_ <= start + length)
-            layout->drawCursor(&p, at, int(cursor_ - start), 1);
+        layout->draw(&p, at, ranges, QRectF(e->rect()));
+        if (caret && cursor_ >= start && (cursor_ < end || (cursor_ == end && lastPiece))) {
+            int lpos = toLayout(line, piece, cursor_);
+            if (preeditIn(line, piece))
+                lpos += preeditCursor_;
+            layout->drawCursor(&p, at, lpos, 1);
+        }
+        y += qMax(1, layout->lineCount()) * h;
+        if (!lastPiece) {
+            ++piece;
+        } else {
+            ++line;
+            piece = 0;
+        }
     }
 }
 
 void PlainTextView::resizeEvent(QResizeEvent* e)
 {
     QAbstractScrollArea::resizeEvent(e);
+    trimCache();
+    // The rows of the first piece shown change with the width: keep its first character.
+    top_.row = 0;
     updateScrollBars();
+    viewport()->update();
 }
-
-void PlainTextView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void PlainTextView::changeEvent(QEvent* e)
 {
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
-        cache_->byStart.clear();
+        cache_->clear();
         updateScrollBars();
         viewport()->update();
     }
@@ -316,18 +926,38 @@ void PlainTextView::setReadOnly(bool on)
 
 void PlainTextView::setCursorPosition(qsizetype pos, bool keepAnchor)
 {
+    const bool hadSelection = hasSelection();
     cursor_ = qBound<qsizetype>(0, pos, text_.size());
     if (!keepAnchor)
         anchor_ = cursor_;
     typing_ = false;
     cursorMoved();
+    if (QAccessible::isActive() && (hadSelection || hasSelection())) {
+        QAccessibleTextSelectionEvent ev(this, clampInt(qMin(cursor_, anchor_)), clampInt(qMax(cursor_, anchor_)));
+        ev.setCursorPosition(clampInt(cursor_));
+        QAccessible::updateAccessibility(&ev);
+    }
 }
 
 void PlainTextView::cursorMoved()
 {
+    if (!preedit_.isEmpty())
+        cache_->clear();  // the preedit text shows in the piece with the caret
     ensureCursorVisible();
     restartBlink();
     viewport()->update();
+    notifyCursor();
+}
+
+void PlainTextView::notifyCursor()
+{
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent ev(this, clampInt(cursor_));
+        QAccessible::updateAccessibility(&ev);
+    }
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImSurroundingText |
+                                               Qt::ImCurrentSelection | Qt::ImAnchorPosition);
 }
 
 void PlainTextView::restartBlink()
@@ -347,9 +977,9 @@ void PlainTextView::timerEvent(QTimerEvent* e)
         return;
     }
     cursorOn_ = !cursorOn_;
-    const qsizetype line = lineOf(cursor_) - verticalScrollBar()->value();
-    if (line >= 0 && line <= visibleLines())
-        viewport()->update(0, int(line) * lineHeight(), viewport()->width(), lineHeight());
+    const QRect r = cursorRect();
+    if (!r.isEmpty())
+        viewport()->update(0, r.y(), viewport()->width(), r.height());
 }
 
 void PlainTextView::focusInEvent(QFocusEvent* e)
@@ -373,34 +1003,49 @@ QString PlainTextView::selectedText() const
     return text_.mid(from, to - from);
 }
 
-qsizetype PlainTextView::wordStart(qsizetype pos) const
+// The next or previous place for the caret: by grapheme, or to the start of a word as the
+// one-line field does. A line ending is one step.
+qsizetype PlainTextView::nextPosition(qsizetype pos, bool words) const
 {
-    while (pos > 0 && !isWordChar(text_.at(pos - 1)))
-        --pos;
-    while (pos > 0 && isWordChar(text_.at(pos - 1)))
-        --pos;
-    return pos;
+    if (pos >= text_.size())
+        return text_.size();
+    qsizetype line = 0, piece = 0;
+    pieceOf(pos, &line, &piece);
+    if (pos == lineEnd(line))
+        return pos + 1;
+    const int lpos = toLayout(line, piece, pos);
+    const int next = layoutFor(line, piece)->nextCursorPosition(lpos, words ? QTextLayout::SkipWords
+                                                                             : QTextLayout::SkipCharacters);
+    return next > lpos ? fromLayout(line, piece, next) : pieceEnd(line, piece);
 }
 
-qsizetype PlainTextView::wordEnd(qsizetype pos) const
+qsizetype PlainTextView::previousPosition(qsizetype pos, bool words) const
 {
-    const qsizetype n = text_.size();
-    while (pos < n && !isWordChar(text_.at(pos)))
-        ++pos;
-    while (pos < n && isWordChar(text_.at(pos)))
-        ++pos;
-    return pos;
+    if (pos <= 0)
+        return 0;
+    qsizetype line = 0, piece = 0;
+    pieceOf(pos, &line, &piece);
+    if (pos == lineStart(line))
+        return pos - 1;
+    if (pos == pieceStart(line, piece))
+        --piece;
+    const int lpos = toLayout(line, piece, pos);
+    const int prev = layoutFor(line, piece)->previousCursorPosition(lpos, words ? QTextLayout::SkipWords
+                                                                                 : QTextLayout::SkipCharacters);
+    return prev < lpos ? fromLayout(line, piece, prev) : pieceStart(line, piece);
 }
 
-void PlainTextView::moveVertically(qsizetype lines, bool keepAnchor)
+void PlainTextView::moveVertically(qsizetype rows, bool keepAnchor)
 {
     if (wantedX_ < 0)
         wantedX_ = xOf(cursor_);
-    const qsizetype target = qBound<qsizetype>(0, lineOf(cursor_) + lines, lineCount() - 1);
-    QTextLayout* layout = layoutFor(target);
-    const int col = layout->lineCount() ? layout->lineAt(0).xToCursor(wantedX_) : 0;
+    Row r = rowOf(cursor_);
+    for (; rows > 0 && nextRow(r); --rows) {
+    }
+    for (; rows < 0 && previousRow(r); ++rows) {
+    }
     const qreal keep = wantedX_;
-    setCursorPosition(lineStart(target) + qBound<qsizetype>(0, qsizetype(col), lineLength(target)), keepAnchor);
+    setCursorPosition(posInRow(r, wantedX_), keepAnchor);
     wantedX_ = keep;
 }
 
@@ -485,20 +1130,20 @@ void PlainTextView::redo()
 
 void PlainTextView::keyPressEvent(QKeyEvent* e)
 {
+    trimCache();
     struct Move {
         QKeySequence::StandardKey move, select;
     };
-    const qsizetype line = lineOf(cursor_);
     auto target = [&](QKeySequence::StandardKey k) -> qsizetype {
         switch (k) {
-        case QKeySequence::MoveToNextChar: return cursor_ + 1;
-        case QKeySequence::MoveToPreviousChar: return cursor_ - 1;
-        case QKeySequence::MoveToNextWord: return wordEnd(cursor_);
-        case QKeySequence::MoveToPreviousWord: return wordStart(cursor_);
-        case QKeySequence::MoveToStartOfLine:
-        case QKeySequence::MoveToStartOfBlock: return lineStart(line);
-        case QKeySequence::MoveToEndOfLine:
-        case QKeySequence::MoveToEndOfBlock: return lineStart(line) + lineLength(line);
+        case QKeySequence::MoveToNextChar: return nextPosition(cursor_, false);
+        case QKeySequence::MoveToPreviousChar: return previousPosition(cursor_, false);
+        case QKeySequence::MoveToNextWord: return nextPosition(cursor_, true);
+        case QKeySequence::MoveToPreviousWord: return previousPosition(cursor_, true);
+        case QKeySequence::MoveToStartOfLine: return rowStartPos(rowOf(cursor_));
+        case QKeySequence::MoveToEndOfLine: return rowEndPos(rowOf(cursor_));
+        case QKeySequence::MoveToStartOfBlock: return lineStart(lineOf(cursor_));
+        case QKeySequence::MoveToEndOfBlock: return lineEnd(lineOf(cursor_));
         case QKeySequence::MoveToStartOfDocument: return 0;
         case QKeySequence::MoveToEndOfDocument: return text_.size();
         default: return -1;
@@ -562,12 +1207,16 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         const bool back = e->key() == Qt::Key_Backspace;
         if (back ? cursor_ == 0 : cursor_ == text_.size())
             return;
-        qsizetype from = back ? cursor_ - 1 : cursor_, to = from + 1;
-        // A surrogate pair goes as one character.
-        if (back && from > 0 && text_.at(from).isLowSurrogate() && text_.at(from - 1).isHighSurrogate())
-            --from;
-        if (!back && to < text_.size() && text_.at(from).isHighSurrogate() && text_.at(to).isLowSurrogate())
-            ++to;
+        // Backspace takes one character back, so an accent can be typed again; Delete
+        // takes the whole character the caret stands before.
+        qsizetype from = cursor_, to = cursor_;
+        if (back) {
+            from = cursor_ - 1;
+            if (from > 0 && text_.at(from).isLowSurrogate() && text_.at(from - 1).isHighSurrogate())
+                --from;
+        } else {
+            to = nextPosition(cursor_, false);
+        }
         replaceRange(from, to, QString(), true);
         return;
     }
@@ -575,8 +1224,25 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), QStringLiteral("\n"), true);
         return;
     }
-    const QString typed = e->text();
-    if (!typed.isEmpty() && typed.at(0).isPrint() && !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+    QString typed = e->text();
+    if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+        e->ignore();
+        return;
+    }
+    // A character beyond the first plane may come as two key events, one half each.
+    if (typed.size() == 1 && typed.at(0).isHighSurrogate()) {
+        pendingHigh_ = typed.at(0);
+        return;
+    }
+    if (typed.size() == 1 && typed.at(0).isLowSurrogate()) {
+        if (pendingHigh_.isNull()) {
+            e->ignore();
+            return;
+        }
+        typed.prepend(pendingHigh_);
+    }
+    pendingHigh_ = QChar();
+    if (!typed.isEmpty() && QChar::isPrint(firstCodePoint(typed))) {
         replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), typed, true, !hasSelection());
         return;
     }
@@ -589,6 +1255,8 @@ void PlainTextView::mousePressEvent(QMouseEvent* e)
         QAbstractScrollArea::mousePressEvent(e);
         return;
     }
+    if (!preedit_.isEmpty())
+        QGuiApplication::inputMethod()->commit();
     wantedX_ = -1;
     setCursorPosition(posAt(e->position().toPoint()), e->modifiers() & Qt::ShiftModifier);
 }
@@ -619,21 +1287,57 @@ void PlainTextView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void PlainTextView::inputMethodEvent(QInputMethodEvent* e)
 {
-    if (!readOnly_ && !e->commitString().isEmpty())
-        insertText(e->commitString());
+    if (readOnly_) {
+        e->ignore();
+        return;
+    }
+    const bool hadPreedit = !preedit_.isEmpty();
+    preedit_.clear();
+    preeditCursor_ = 0;
+    cache_->clear();
+    if (!e->commitString().isEmpty() || e->replacementLength() > 0) {
+        qsizetype from = qMin(cursor_, anchor_), to = qMax(cursor_, anchor_);
+        if (e->replacementLength() > 0 || e->replacementStart() != 0) {
+            from = qBound<qsizetype>(0, cursor_ + e->replacementStart(), text_.size());
+            to = qBound<qsizetype>(from, from + e->replacementLength(), text_.size());
+        }
+        replaceRange(from, to, e->commitString(), true, from == to);
+    }
+    preedit_ = e->preeditString();
+    preeditCursor_ = int(preedit_.size());
+    for (const QInputMethodEvent::Attribute& a : e->attributes())
+        if (a.type == QInputMethodEvent::Cursor)
+            preeditCursor_ = qBound(0, a.start, int(preedit_.size()));
+    if (hadPreedit || !preedit_.isEmpty()) {
+        cache_->clear();
+        ensureCursorVisible();
+        viewport()->update();
+    }
     e->accept();
 }
 
 QVariant PlainTextView::inputMethodQuery(Qt::InputMethodQuery q) const
 {
+    const qsizetype line = lineOf(cursor_);
     switch (q) {
+    case Qt::ImEnabled: return !readOnly_;
     case Qt::ImCursorRectangle: {
-        const int y = int(lineOf(cursor_) - verticalScrollBar()->value()) * lineHeight();
-        return QRect(int(xOf(cursor_)) + kMargin - hOffset_, y, 1, lineHeight());
+        const QRect r = cursorRect();
+        return r.isEmpty() ? QRect(kMargin, 0, 1, lineHeight()) : r;
     }
-    case Qt::ImCursorPosition: return int(cursor_ - lineStart(lineOf(cursor_)));
-    case Qt::ImSurroundingText: return lineText(lineOf(cursor_));
+    // The surrounding text is the caret's line, cut to a few thousand characters around it.
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+    case Qt::ImSurroundingText: {
+        const qsizetype from = qMax(lineStart(line), cursor_ - 1000);
+        const qsizetype to = qMin(lineEnd(line), cursor_ + 1000);
+        if (q == Qt::ImSurroundingText)
+            return text_.mid(from, to - from);
+        const qsizetype at = q == Qt::ImCursorPosition ? cursor_ : qBound(from, anchor_, to);
+        return int(at - from);
+    }
     case Qt::ImCurrentSelection: return selectedText();
+    case Qt::ImMaximumTextLength: return QVariant();
     default: return QAbstractScrollArea::inputMethodQuery(q);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A multi-line, editable text area. Appends in a long loop reach the view in large
-// pieces; Text always returns everything appended so far. Lines are not wrapped, so a
-// very long line costs no layout time.
+// pieces; Text always returns everything appended so far. Lines wrap at the area's width;
+// only what shows is laid out, so a very long line costs what is on screen.
 
 #include "Control.h"
 #include <functional>

@@ -74,6 +74,7 @@ void Window1::_CreateControls0()
     phrase->SetTextColor(kBlack);
     phrase->SetBackColor(kWhite);
     phrase->SetLimitText(0);
+    phrase->SetAccessibleName("Phrase");
     phrase->SelChange = [this] { AddField1_SelChange(); };
     phrase->MouseDown = [this](Int32 x, Int32 y) { return AddField1_MouseDown(x, y); };
 
@@ -96,12 +97,14 @@ void Window1::_CreateControls0()
     output->SetLocks(true, true, true, true);
     output->SetTextColor(kBlack);
     output->SetBackColor(kWhite);
+    output->SetAccessibleName("Output");
     output->MouseDown = [this](Int32 x, Int32 y) { return OutputArea1_MouseDown(x, y); };
 
     auto* list = Register(std::make_unique<Listbox>(), "Listbox1");
     list->SetTextSize(12);
     list->SetBounds(220, 20, 140, 260);
     list->SetLocks(true, true, false, true);
+    list->SetAccessibleName("Lines");
     list->MouseDown = [this](Int32 x, Int32 y) { return Listbox1_MouseDown(x, y); };
     list->Change = [this] { Listbox1_Change(); };
 

@@ -2,12 +2,20 @@
 // what Text returns, alongside what the program appended.
 #include "TestSupport.h"
 
+#include "Controls.h"
+#include "Listbox.h"
 #include "PlainTextView.h"
 #include "TextArea.h"
 #include "Window1.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QFileInfo>
 #include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 using namespace TestSupport;
@@ -123,4 +131,255 @@ TEST_F(TextAreaTest, TextIsSharedNotRebuiltAndAMillionLinesStayIndexed)
     Key(QKeySequence::MoveToEndOfDocument);
     QTest::keyClicks(view, "end");
     EXPECT_TRUE(area->Text().endsWith("row\nend"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Wrapping, characters made of several code units, input methods
+
+namespace {
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80");        // one character, two units
+const QString kAccented = QString::fromUtf8("e\xCC\x81");           // e and a combining acute
+const QString kFlag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");  // two regional indicators
+
+// Whether the box holds any pixel much darker than the background.
+bool HasInk(const QImage& image, const QRect& box)
+{
+    const QRect r = box.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+}
+
+TEST_F(TextAreaTest, ALongRowWrapsAndItsEndShows)
+{
+    // The width the window gives the area, with a row of the list and a phrase after it.
+    ASSERT_EQ(area->Width(), 140);
+    const QString row = "The quick brown fox jumps over the lazy dog";
+    ASSERT_EQ(row.size(), 43);
+    area->SetText(row + "WWW\nnext");
+    EXPECT_GT(view->visualRowCount(0), 1);
+    EXPECT_EQ(view->horizontalScrollBar()->isVisible(), false);
+
+    // The phrase is on screen, inside the area, and painted.
+    const QRect phrase = view->characterRect(43).united(view->characterRect(45));
+    ASSERT_FALSE(phrase.isEmpty());
+    EXPECT_GT(phrase.top(), 0) << "not on the first row";
+    EXPECT_LE(phrase.right(), view->viewport()->width());
+    const QImage shot = view->viewport()->grab().toImage();
+    EXPECT_TRUE(HasInk(shot, phrase));
+
+    // Up and down go by the rows shown; Home and End keep to the row.
+    view->setCursorPosition(0);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_GT(view->cursorPosition(), 0);
+    EXPECT_LT(view->cursorPosition(), 43);
+    QTest::keyClick(view, Qt::Key_Home);
+    const qsizetype rowStart = view->cursorPosition();
+    EXPECT_GT(rowStart, 0);
+    EXPECT_TRUE(row.at(rowStart - 1).isSpace());
+    // From the last row of a line, Down goes to the next line.
+    view->setCursorPosition(46);
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->lineCount(), 2);
+    EXPECT_GE(view->cursorPosition(), 47);
+}
+
+TEST_F(TextAreaTest, TheCaretMovesByWholeCharacters)
+{
+    area->SetText("a" + kEmoji + kAccented + kFlag + "b");
+    const qsizetype afterEmoji = 1 + 2, afterAccent = afterEmoji + 2, afterFlag = afterAccent + 4;
+    view->setCursorPosition(0);
+    const qsizetype stops[] = {1, afterEmoji, afterAccent, afterFlag, afterFlag + 1};
+    for (qsizetype stop : stops) {
+        QTest::keyClick(view, Qt::Key_Right);
+        EXPECT_EQ(view->cursorPosition(), stop);
+    }
+    for (qsizetype i = std::size(stops) - 1; i-- > 0;) {
+        QTest::keyClick(view, Qt::Key_Left);
+        EXPECT_EQ(view->cursorPosition(), stops[i]);
+    }
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(view->cursorPosition(), 0);
+
+    // Typing beside the emoji leaves it whole.
+    view->setCursorPosition(1);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClicks(view, "x");
+    EXPECT_EQ(area->Text(), "a" + kEmoji + "x" + kAccented + kFlag + "b");
+
+    // Delete takes the whole accented letter; Backspace only its accent.
+    view->setCursorPosition(afterEmoji + 1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(area->Text(), "a" + kEmoji + "x" + kFlag + "b");
+    area->SetText(kAccented);
+    Key(QKeySequence::MoveToEndOfDocument);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(area->Text(), "e");
+}
+
+TEST_F(TextAreaTest, CharactersBeyondTheFirstPlaneAreTypedWhole)
+{
+    area->SetText("");
+    // In one key event, as most keyboards and emoji pickers send it.
+    QKeyEvent whole(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, kEmoji);
+    QApplication::sendEvent(view, &whole);
+    EXPECT_EQ(area->Text(), kEmoji);
+    // In two, one half each.
+    QKeyEvent high(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, kEmoji.left(1));
+    QKeyEvent low(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, kEmoji.mid(1));
+    QApplication::sendEvent(view, &high);
+    EXPECT_EQ(area->Text(), kEmoji);
+    QApplication::sendEvent(view, &low);
+    EXPECT_EQ(area->Text(), kEmoji + kEmoji);
+    // Pasted, and stepped over as one.
+    QApplication::clipboard()->setText(kEmoji);
+    Key(QKeySequence::Paste);
+    EXPECT_EQ(area->Text(), kEmoji + kEmoji + kEmoji);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(view->cursorPosition(), 4);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(area->Text(), kEmoji + kEmoji);
+}
+
+TEST_F(TextAreaTest, WordMovesStopWhereTheOneLineFieldStops)
+{
+    const QString text = "alpha beta, gamma-delta  epsilon";
+    area->SetText(text);
+    QLineEdit field(text);
+    for (QKeySequence::StandardKey k : {QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord}) {
+        const bool forward = k == QKeySequence::MoveToNextWord;
+        view->setCursorPosition(forward ? 0 : text.size());
+        field.setCursorPosition(forward ? 0 : int(text.size()));
+        for (int i = 0; i < 8; ++i) {
+            const QKeyCombination c = QKeySequence(k)[0];
+            QTest::keyClick(&field, c.key(), c.keyboardModifiers());
+            Key(k);
+            EXPECT_EQ(view->cursorPosition(), field.cursorPosition()) << (forward ? "forward " : "back ") << i;
+        }
+    }
+}
+
+TEST_F(TextAreaTest, AnInputMethodComposesAtTheCaretAndCommits)
+{
+    area->SetText("ab");
+    view->setCursorPosition(1);
+    const int caretBefore = view->cursorRect().x();
+
+    // Being composed: shown at the caret, not yet in the text.
+    QInputMethodEvent composing(QString::fromUtf8("ni"), {{QInputMethodEvent::Cursor, 2, 1}});
+    QApplication::sendEvent(view, &composing);
+    EXPECT_EQ(area->Text(), "ab");
+    EXPECT_EQ(view->preeditText(), "ni");
+    EXPECT_GT(view->cursorRect().x(), caretBefore);
+    EXPECT_EQ(static_cast<QWidget*>(view)->inputMethodQuery(Qt::ImCursorRectangle).toRect(), view->cursorRect());
+    const QImage shot = view->viewport()->grab().toImage();
+    EXPECT_TRUE(HasInk(shot, QRect(caretBefore + 1, view->cursorRect().y(), view->cursorRect().x() - caretBefore - 2,
+                                   view->cursorRect().height())));
+
+    // Committed: in the text at the caret, one step to undo.
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xE4\xBD\xA0"));
+    QApplication::sendEvent(view, &commit);
+    EXPECT_EQ(area->Text(), QString::fromUtf8("a\xE4\xBD\xA0" "b"));
+    EXPECT_EQ(view->preeditText(), "");
+    EXPECT_EQ(view->cursorPosition(), 2);
+    EXPECT_EQ(static_cast<QWidget*>(view)->inputMethodQuery(Qt::ImSurroundingText).toString(), area->Text());
+    EXPECT_EQ(static_cast<QWidget*>(view)->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+    Key(QKeySequence::Undo);
+    EXPECT_EQ(area->Text(), "ab");
+}
+
+TEST_F(TextAreaTest, TheScrollBarReachesEveryPartOfLongLines)
+{
+    // Short lines around two long ones; the long ones are longer than a screenful.
+    const QString text = "a\n" + QString(10000, u'x') + "\nb\n" + QString(20000, u'y') + "\nc";
+    area->SetText(text);
+    QScrollBar* bar = view->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 5);
+    // Each step of the bar shows text further on, and the whole range is covered.
+    qsizetype before = -1;
+    QSet<QChar> seen;
+    for (int v = 0; v <= bar->maximum(); ++v) {
+        bar->setValue(v);
+        const qsizetype first = view->positionAt(QPoint(6, 2));
+        ASSERT_GE(first, 0);
+        EXPECT_GT(first, before) << "at " << v;
+        before = first;
+        seen.insert(text.at(first));
+    }
+    EXPECT_EQ(seen, QSet<QChar>({u'a', u'x', u'b', u'y'}));
+    // The last line shows at the end of the range.
+    const QRect last = view->characterRect(text.size() - 1);
+    EXPECT_FALSE(last.isEmpty());
+    // Moving the caret into the middle of a long line scrolls the bar there.
+    view->setCursorPosition(text.indexOf(u'y') + 15000);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_LT(bar->value(), bar->maximum());
+    EXPECT_FALSE(view->cursorRect().isEmpty());
+}
+
+// A line of 50 MB through the real window, painted at every step: the list shows a few
+// thousand characters of it and the output area lays out a bounded part of it.
+TEST_F(TextAreaTest, AFiftyMegabyteLineIsShownByTheVisiblePartOnly)
+{
+    class Window1* w = Window1();
+    const qsizetype size = 50 << 20;
+    QByteArray line(size, 'x');
+    for (qsizetype i = 7; i < size; i += 8)
+        line[i] = ' ';
+    const QString path = work_.path() + "/long.txt";
+    WriteFile(path, line + "\n");
+    ASSERT_TRUE(DropFiles(w->Canvas1(), {path}));
+    ASSERT_EQ(w->Listbox1().ListCount(), 1);
+    w->Listbox1()._Flush();
+    QAbstractItemView* list = w->Listbox1()._View();
+    list->viewport()->repaint();
+    const QString shown = list->model()->index(0, 0).data(Qt::DisplayRole).toString();
+    EXPECT_GT(shown.size(), 0);
+    EXPECT_LE(shown.size(), Listbox::kShownCharacters);
+    EXPECT_EQ(w->Listbox1().Cell(0, 0).size(), size - 1);  // trimmed of its last space
+
+    // End mode with a phrase, then the action.
+    w->RadioButton1(1).SetValue(true);
+    w->AddField1().SetText("END");
+    w->Timer1_Action();
+    ASSERT_TRUE(w->GoButton1().Enabled());
+    Click(w->GoButton1());
+    area->_Flush();
+    ASSERT_EQ(area->Text().size(), size - 1 + 3 + 1);
+    view->viewport()->repaint();
+    EXPECT_GT(view->laidOutCharacters(), 0);
+    EXPECT_LT(view->laidOutCharacters(), 64 * 1024);
+
+    // A resize lays out again, still only what shows.
+    w->SetSize(900, 700);
+    ProcessEvents();
+    view->viewport()->repaint();
+    EXPECT_GT(area->Width(), 140);
+    EXPECT_LT(view->laidOutCharacters(), 64 * 1024);
+
+    // The end of the line: the caret goes there, typing answers, the phrase shows.
+    view->setFocus();
+    Key(QKeySequence::MoveToEndOfDocument);
+    view->viewport()->repaint();
+    EXPECT_FALSE(view->cursorRect().isEmpty());
+    const qsizetype end = area->Text().lastIndexOf(u'E');
+    ASSERT_GT(end, 0);
+    EXPECT_FALSE(view->characterRect(end).isEmpty());
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClicks(view, "!");
+    view->viewport()->repaint();
+    EXPECT_LT(view->laidOutCharacters(), 64 * 1024);
+    EXPECT_TRUE(area->Text().endsWith("END!\n"));
+
+    // Export.
+    const QString out = work_.path() + "/long out.txt";
+    Rec().nextSaveAnswer = out;
+    w->ExportButton1().SetEnabled(true);
+    Click(w->ExportButton1());
+    EXPECT_TRUE(Rec().messages.isEmpty());
+    EXPECT_EQ(QFileInfo(out).size(), size - 1 + 4 + 1);
 }
