@@ -22,6 +22,8 @@
 #include <QListView>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
@@ -50,7 +52,8 @@ public:
 
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if ((e->type() == QEvent::Paint || e->type() == QEvent::UpdateRequest) && o->isWidgetType())
+        // Real paints only: an update request that paints nothing is no frame on screen.
+        if (e->type() == QEvent::Paint && o->isWidgetType())
             paints.push_back(clock.elapsed());
         return false;
     }
@@ -146,12 +149,17 @@ int main(int argc, char** argv)
     QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
     TestSupport::TypeText(w->AddField1(), phrase);
     if (mode == "delete") {
+        // The toolbar's own Delete button; a program whose switch does not work fails here.
         Toolbar1& bar = w->Toolbar1();
-        for (Int32 i = 0; i < bar.Count(); ++i)
-            if (Ref<ToolItem> item = bar.Item(i); item && item->Name() == "ToolItemDelete" && bar.Action)
-                bar.Action(item.get());
-        if (w->GoButton1().Caption() != "Brisquel")
-            w->GoButton1().SetCaption("Brisquel");  // the toolbar switch is not wired up yet
+        auto* button = qobject_cast<QToolButton*>(bar._ToolBar()->widgetForAction(bar.ToolItemDelete->_Action()));
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton);
+        TestSupport::ProcessEvents();
+        if (w->GoButton1().Caption() != "Brisquel") {
+            std::fprintf(stderr, "the toolbar's Delete did not switch to the delete mode\n");
+            TestSupport::StopProgram();
+            return 1;
+        }
     }
     TestSupport::ProcessEvents();
     w->Timer1_Action();
