@@ -6,22 +6,25 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
 // Rows are packed into large blocks: one allocation per row would cost a million
-// allocations and twice the memory. Rows that fit Latin-1 take a byte a character.
+// allocations and twice the memory. Rows that fit Latin-1 take a byte a character, and
+// each row costs eight bytes of bookkeeping besides its characters.
 class RowStore {
 public:
     void push(const QString& text)
     {
         const char16_t* src = reinterpret_cast<const char16_t*>(text.constData());
         const qsizetype n = text.size();
-        bool narrow = true;
-        for (qsizetype i = 0; i < n && narrow; ++i)
-            narrow = src[i] < 256;
+        char16_t all = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            all |= src[i];
+        const bool narrow = all < 256;
         const qsizetype bytes = narrow ? n : 2 * n;
         char* at = reserve(bytes);
         if (narrow) {
@@ -30,47 +33,101 @@ public:
         } else {
             std::memcpy(at, src, size_t(bytes));
         }
-        rows_.push_back({at, quint64(n), narrow});
+        Block& b = blocks_.back();
+        const bool big = n >= kBig;
+        if (big)
+            b.bigLength = n;
+        rows_.push_back({quint32(at - b.data.get()), quint32(big ? kBig : n), narrow});
+    }
+    // Writes the row into out, reusing out's buffer when nothing else shares it.
+    void copyTo(size_t row, QString& out) const
+    {
+        const Row& r = rows_[row];
+        const Block& b = blocks_[blockOf(row)];
+        const qsizetype n = r.length == kBig ? b.bigLength : qsizetype(r.length);
+        const char* data = b.data.get() + r.offset;
+        // A buffer grown by one huge row is not kept for the short ones after it.
+        if (!out.isDetached() || out.capacity() > qMax<qsizetype>(4 * n, 4096))
+            out = QString(n, Qt::Uninitialized);
+        else
+            out.resize(n);
+        char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+        if (r.narrow) {
+            for (qsizetype i = 0; i < n; ++i)
+                dst[i] = static_cast<unsigned char>(data[i]);
+        } else {
+            std::memcpy(dst, data, size_t(2 * n));
+        }
     }
     QString at(size_t row) const
     {
-        const Row& r = rows_[row];
-        const qsizetype n = qsizetype(r.length);
-        return r.narrow ? QString::fromLatin1(r.data, n) : QString(reinterpret_cast<const QChar*>(r.data), n);
+        QString out;
+        copyTo(row, out);
+        return out;
     }
     size_t size() const { return rows_.size(); }
-    void erase(size_t row) { rows_.erase(rows_.begin() + qsizetype(row)); }
+    void erase(size_t row)
+    {
+        rows_.erase(rows_.begin() + qsizetype(row));
+        for (Block& b : blocks_)
+            if (b.firstRow > row)
+                --b.firstRow;
+    }
     void clear()
     {
         rows_ = {};
         blocks_.clear();
         used_ = room_ = 0;
+        lastBlock_ = 0;
     }
 
 private:
+    static constexpr quint32 kBig = 0x7FFFFFFF;  // the length is the block's bigLength
     struct Row {
-        const char* data;
-        quint64 length : 63;
-        quint64 narrow : 1;
+        quint32 offset;  // in its block
+        quint32 length : 31;
+        quint32 narrow : 1;
+    };
+    struct Block {
+        std::unique_ptr<char[]> data;
+        size_t firstRow;
+        qsizetype bigLength = 0;  // a row too long for Row::length has a block of its own
     };
     static constexpr qsizetype kBlock = 1 << 20;
 
     char* reserve(qsizetype bytes)
     {
-        bytes = (bytes + 1) & ~qsizetype(1);  // keeps wide rows aligned
-        if (blocks_.empty() || room_ - used_ < bytes) {
+        if (blocks_.empty() || room_ - used_ < bytes || bytes >= kBlock) {
             room_ = qMax(kBlock, bytes);
-            blocks_.push_back(std::make_unique<char[]>(size_t(room_)));
+            // Not zeroed: a page costs only when a row is written into it.
+            blocks_.push_back({std::unique_ptr<char[]>(new char[size_t(room_)]), rows_.size()});
             used_ = 0;
         }
-        char* at = blocks_.back().get() + used_;
+        char* at = blocks_.back().data.get() + used_;
         used_ += bytes;
+        if (bytes >= kBlock)
+            used_ = room_;  // nothing else goes into a long row's block
         return at;
+    }
+    // The block holding the row: the last one whose first row is not after it (blocks
+    // emptied by removals are passed over). Loops go row by row, so the last answer is
+    // tried first.
+    size_t blockOf(size_t row) const
+    {
+        const size_t k = lastBlock_;
+        if (k < blocks_.size() && blocks_[k].firstRow <= row &&
+            (k + 1 == blocks_.size() || blocks_[k + 1].firstRow > row))
+            return k;
+        auto it = std::upper_bound(blocks_.begin(), blocks_.end(), row,
+                                   [](size_t r, const Block& b) { return r < b.firstRow; });
+        lastBlock_ = size_t(it - blocks_.begin()) - 1;
+        return lastBlock_;
     }
 
     std::vector<Row> rows_;
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<Block> blocks_;
     qsizetype used_ = 0, room_ = 0;
+    mutable size_t lastBlock_ = 0;
 };
 
 // The view is told about new rows in batches.
@@ -119,6 +176,7 @@ struct Listbox::Impl {
     QTableView* view = nullptr;
     RowModel model;
     bool flushPending = false;
+    QString cell;  // the last row Cell gave out
 };
 
 Listbox::Listbox() : d(std::make_unique<Impl>())
@@ -185,7 +243,10 @@ String Listbox::Cell(Int32 row, Int32 column) const
 {
     if (row < 0 || size_t(row) >= d->model.rows.size() || column != 0)
         return {};
-    return d->model.rows.at(size_t(row));
+    // A loop over every row that lets go of each before asking for the next allocates
+    // nothing: the buffer is reused while no caller holds it.
+    d->model.rows.copyTo(size_t(row), d->cell);
+    return d->cell;
 }
 
 Int32 Listbox::ListCount() const { return Int32(d->model.rows.size()); }

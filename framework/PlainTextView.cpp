@@ -9,6 +9,9 @@
 #include <QStyleHints>
 #include <QTextLayout>
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <unordered_map>
 
 namespace {
@@ -98,8 +101,16 @@ void PlainTextView::appendText(const QString& t)
     if (t.isEmpty())
         return;
     const qsizetype from = text_.size();
-    text_ += normalized(t);
-    indexAppended(from);
+    const size_t lines = starts_.size();
+    text_ += t;
+    // Appended as it comes, indexed in the same pass that looks for line endings to
+    // convert; only text that holds one is converted, then indexed again.
+    if (!indexAppended(from)) {
+        starts_.resize(lines);
+        text_.truncate(from);
+        text_ += normalized(t);
+        indexAppended(from);
+    }
     // The program's output is not the user's to undo piece by piece.
     undo_.clear();
     redo_.clear();
@@ -112,13 +123,35 @@ void PlainTextView::appendText(const QString& t)
     Q_EMIT textChanged();
 }
 
-void PlainTextView::indexAppended(qsizetype from)
+bool PlainTextView::indexAppended(qsizetype from)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(text_.constData());
     const qsizetype n = text_.size();
-    for (qsizetype i = from; i < n; ++i)
+    qsizetype i = from;
+#ifdef __SSE2__
+    // Eight characters at a time: most hold no line ending at all.
+    const __m128i lf = _mm_set1_epi16('\n'), cr = _mm_set1_epi16('\r');
+    const __m128i one = _mm_set1_epi16(1), separator = _mm_set1_epi16(short(0x2029));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i odd = _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(_mm_or_si128(v, one), separator));
+        if (_mm_movemask_epi8(odd))
+            return false;
+        unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lf)));
+        while (ends) {
+            const int bit = __builtin_ctz(ends);
+            starts_.push_back(i + bit / 2 + 1);
+            ends &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         if (p[i] == u'\n')
             starts_.push_back(i + 1);
+        else if (p[i] == u'\r' || p[i] == 0x2028 || p[i] == 0x2029)
+            return false;
+    }
+    return true;
 }
 
 qsizetype PlainTextView::lineOf(qsizetype pos) const

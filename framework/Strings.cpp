@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 String EndOfLine()
 {
@@ -13,10 +14,25 @@ String EndOfLine()
 String Trim(const String& s)
 {
     // QChar::isSpace covers blanks, tabs, CR, LF and the Unicode spaces; NUL is not one.
-    return s.trimmed();
+    const QStringView kept = QStringView(s).trimmed();
+    if (kept.size() == s.size())
+        return s;
+    if (kept.isEmpty())
+        return s.trimmed();
+    // The rest shares the text's storage instead of copying it: trimming a long output
+    // before it is saved costs no second copy. Changing either string detaches it as usual.
+    String::DataPointer part = s.data_ptr();
+    part.ptr += kept.data() - s.constData();
+    part.size = kept.size();
+    return String(std::move(part));
 }
 
-String Trim(String&& s) { return std::move(s).trimmed(); }
+String Trim(String&& s)
+{
+    if (!s.isDetached())
+        return Trim(std::as_const(s));
+    return std::move(s).trimmed();
+}
 
 namespace {
 
@@ -158,8 +174,11 @@ String Replace(const String& s, const String& find, const String& replacement)
     const qsizetype at = s.indexOf(find, 0, Qt::CaseSensitive);
     if (at < 0)
         return s;
-    String out = s;
-    out.replace(at, find.size(), replacement);
+    // Built once at its final size, not copied and then shifted.
+    const qsizetype rest = at + find.size();
+    String out;
+    out.reserve(s.size() - find.size() + replacement.size());
+    out.append(s.constData(), at).append(replacement).append(s.constData() + rest, s.size() - rest);
     return out;
 }
 

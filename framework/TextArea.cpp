@@ -4,6 +4,10 @@
 
 #include <QTimer>
 
+namespace {
+constexpr qsizetype kPieceSize = 1 << 18;  // characters
+}
+
 struct TextArea::Impl {
     PlainTextView* edit = nullptr;
     QString pending;  // appended, not yet in the view
@@ -43,6 +47,13 @@ void TextArea::SetText(const String& t)
 void TextArea::AppendText(const String& t)
 {
     d->pending += t;
+    // Handed on in pieces small enough to stay in the processor's cache: a loop between
+    // two yields can append tens of megabytes, which would otherwise be held twice.
+    if (d->pending.size() >= kPieceSize) {
+        d->edit->appendText(d->pending);
+        d->pending.resize(0);
+        return;
+    }
     if (!d->flushPending) {
         d->flushPending = true;
         QTimer::singleShot(0, d->edit, [this] { _Flush(); });

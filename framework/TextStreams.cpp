@@ -106,6 +106,7 @@ struct TextInputStream::Impl {
 
     String buf;        // decoded text not yet handed out
     qsizetype pos = 0;
+    String lineBuf;    // the last line handed out
     bool skipLF = false;  // the last line ended in CR; an LF right after belongs to it
 
     void CloseFile()
@@ -256,11 +257,21 @@ struct TextInputStream::Impl {
         }
     }
 
+    // The buffer of the line handed out last, emptied for the next one. A reader that lets
+    // go of each line before reading the next gets them all without an allocation.
+    String& FreshLine()
+    {
+        if (!lineBuf.isDetached() || lineBuf.capacity() > kBlockSize)
+            lineBuf = String();
+        lineBuf.resize(0);
+        return lineBuf;
+    }
+
     String NextLine()
     {
         if (!HasMore())
             return {};
-        String line;
+        String& line = FreshLine();
         for (;;) {
             const char16_t* data = reinterpret_cast<const char16_t*>(buf.constData());
             const qsizetype size = buf.size();
@@ -268,10 +279,7 @@ struct TextInputStream::Impl {
             while (i < size && data[i] != u'\n' && data[i] != u'\r')
                 ++i;
             if (i < size) {
-                if (line.isEmpty())
-                    line = QString(buf.constData() + pos, i - pos);
-                else
-                    line.append(buf.constData() + pos, i - pos);
+                line.append(buf.constData() + pos, i - pos);
                 if (data[i] == u'\r')
                     skipLF = true;
                 pos = i + 1;
@@ -386,6 +394,20 @@ struct TextOutputStream::Impl {
             highSurrogate = 0;
         }
         while (p < end) {
+            // Runs of ASCII, the usual case, eight characters at a time.
+            while (end - p >= 8) {
+                quint64 a, b;
+                std::memcpy(&a, p, 8);
+                std::memcpy(&b, p + 4, 8);
+                if ((a | b) & 0xFF80FF80FF80FF80ULL)
+                    break;
+                for (int k = 0; k < 8; ++k)
+                    out[k] = char(p[k]);
+                p += 8;
+                out += 8;
+            }
+            if (p == end)
+                break;
             const char16_t c = *p++;
             if (c < 0x80) {
                 *out++ = char(c);
@@ -436,7 +458,8 @@ struct TextOutputStream::Impl {
                 failed = true;
             }
         }
-        pending.clear();
+        // Keeps the buffer: a fresh one for every megabyte would cost new pages each time.
+        pending.resize(0);
     }
 
     void Add(const String& text)
