@@ -14,7 +14,7 @@
 namespace {
 // Rows are packed into large blocks: one allocation per row would cost a million
 // allocations and twice the memory. Rows that fit Latin-1 take a byte a character, and
-// each row costs eight bytes of bookkeeping besides its characters.
+// each row costs four bytes of bookkeeping besides its characters.
 class RowStore {
 public:
     void push(const QString& text)
@@ -25,27 +25,35 @@ public:
         for (qsizetype i = 0; i < n; ++i)
             all |= src[i];
         const bool narrow = all < 256;
+        const bool isLong = n >= kLong;
         const qsizetype bytes = narrow ? n : 2 * n;
-        char* at = reserve(bytes);
+        char* at = reserve(bytes + (isLong ? qsizetype(sizeof(qint64)) : 0));
+        const quint32 offset = quint32(at - blocks_.back().data.get());
+        if (isLong) {
+            const qint64 length = n;
+            std::memcpy(at, &length, sizeof length);
+            at += sizeof length;
+        }
         if (narrow) {
             for (qsizetype i = 0; i < n; ++i)
                 at[i] = char(src[i]);
         } else {
             std::memcpy(at, src, size_t(bytes));
         }
-        Block& b = blocks_.back();
-        const bool big = n >= kBig;
-        if (big)
-            b.bigLength = n;
-        rows_.push_back({quint32(at - b.data.get()), quint32(big ? kBig : n), narrow});
+        rows_.push_back({offset, isLong ? kLong : quint32(n), narrow});
     }
     // Writes the row into out, reusing out's buffer when nothing else shares it.
     void copyTo(size_t row, QString& out) const
     {
         const Row& r = rows_[row];
-        const Block& b = blocks_[blockOf(row)];
-        const qsizetype n = r.length == kBig ? b.bigLength : qsizetype(r.length);
-        const char* data = b.data.get() + r.offset;
+        const char* at = blocks_[blockOf(row)].data.get() + r.offset;
+        qsizetype n = r.length;
+        if (r.length == kLong) {
+            qint64 length;
+            std::memcpy(&length, at, sizeof length);
+            n = qsizetype(length);
+            at += sizeof length;
+        }
         // A buffer grown by one huge row is not kept for the short ones after it.
         if (!out.isDetached() || out.capacity() > qMax<qsizetype>(4 * n, 4096))
             out = QString(n, Qt::Uninitialized);
@@ -54,9 +62,9 @@ public:
         char16_t* dst = reinterpret_cast<char16_t*>(out.data());
         if (r.narrow) {
             for (qsizetype i = 0; i < n; ++i)
-                dst[i] = static_cast<unsigned char>(data[i]);
+                dst[i] = static_cast<unsigned char>(at[i]);
         } else {
-            std::memcpy(dst, data, size_t(2 * n));
+            std::memcpy(dst, at, size_t(2 * n));
         }
     }
     QString at(size_t row) const
@@ -82,22 +90,22 @@ public:
     }
 
 private:
-    static constexpr quint32 kBig = 0x7FFFFFFF;  // the length is the block's bigLength
+    static constexpr qsizetype kBlock = 1 << 21;
+    static constexpr quint32 kLong = 1023;  // the length is kept in front of the characters
     struct Row {
-        quint32 offset;  // in its block
-        quint32 length : 31;
+        quint32 offset : 21;  // in its block; a row longer than a block has one of its own
+        quint32 length : 10;
         quint32 narrow : 1;
     };
     struct Block {
         std::unique_ptr<char[]> data;
         size_t firstRow;
-        qsizetype bigLength = 0;  // a row too long for Row::length has a block of its own
     };
-    static constexpr qsizetype kBlock = 1 << 20;
 
     char* reserve(qsizetype bytes)
     {
-        if (blocks_.empty() || room_ - used_ < bytes || bytes >= kBlock) {
+        // Every row starts inside the first kBlock bytes of its block, where Row::offset reaches.
+        if (blocks_.empty() || room_ - used_ < bytes || used_ >= kBlock) {
             room_ = qMax(kBlock, bytes);
             // Not zeroed: a page costs only when a row is written into it.
             blocks_.push_back({std::unique_ptr<char[]>(new char[size_t(room_)]), rows_.size()});
@@ -105,8 +113,6 @@ private:
         }
         char* at = blocks_.back().data.get() + used_;
         used_ += bytes;
-        if (bytes >= kBlock)
-            used_ = room_;  // nothing else goes into a long row's block
         return at;
     }
     // The block holding the row: the last one whose first row is not after it (blocks

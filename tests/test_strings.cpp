@@ -21,6 +21,29 @@ TEST(Strings, TrimRemovesOnlyOuterWhiteSpace)
         EXPECT_EQ(Trim(c.in), c.out) << qPrintable(c.in);
 }
 
+TEST(Strings, TrimmedTextAndItsSourceChangeIndependently)
+{
+    String text = "  " + QString(100000, u'x') + "\n\n";
+    const String trimmed = Trim(text);
+    EXPECT_EQ(trimmed, QString(100000, u'x'));
+    text[2] = u'y';
+    text.append("more");
+    EXPECT_EQ(trimmed, QString(100000, u'x'));
+    EXPECT_EQ(text.mid(2, 3), "yxx");
+
+    // A trimmed part outliving its source grows after its own end.
+    String source = " a b \t";
+    String part = Trim(source);
+    source = String();
+    part += "c";
+    EXPECT_EQ(part, "a bc");
+    // The same from a text shared with another (the output area's, for instance).
+    const String shared = "\n line \n";
+    String copy = shared;
+    EXPECT_EQ(Trim(std::move(copy)), "line");
+    EXPECT_EQ(shared, "\n line \n");
+}
+
 TEST(Strings, ValReadsTheLeadingNumber)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -87,6 +110,9 @@ TEST(Strings, ReplaceFirstAndAll)
         {"aaa", "a", "aa", "aaaa", "aaaaaa"},
         {"", "a", "b", "", ""},
         {"x.y.z", ".", "--", "x--y.z", "x--y--z"},
+        {"re", "re", "", "", ""},
+        {"rerun", "re", "", "run", "run"},
+        {"dore", "re", "", "do", "do"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Replace(c.s, c.find, c.with), c.first) << qPrintable(c.s);
