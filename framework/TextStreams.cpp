@@ -10,6 +10,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -70,6 +73,25 @@ private:
 };
 
 enum class Encoding { Utf8, Latin1, Utf16LE, Utf16BE };
+
+// Where the first LF or CR at or after from is; size when there is none.
+qsizetype LineEnd(const char16_t* p, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#ifdef __SSE2__
+    // Eight characters at a time: a line of thirty takes four looks instead of thirty.
+    const __m128i lf = _mm_set1_epi16('\n'), cr = _mm_set1_epi16('\r');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+        if (hit)
+            return i + __builtin_ctz(unsigned(hit)) / 2;
+    }
+#endif
+    while (i < size && p[i] != u'\n' && p[i] != u'\r')
+        ++i;
+    return i;
+}
 
 // Reads up to size bytes at offset; fewer only at the end of the file. -1 on error.
 qsizetype ReadAt(int fd, char* buf, qsizetype size, qint64 offset)
@@ -275,9 +297,7 @@ struct TextInputStream::Impl {
         for (;;) {
             const char16_t* data = reinterpret_cast<const char16_t*>(buf.constData());
             const qsizetype size = buf.size();
-            qsizetype i = pos;
-            while (i < size && data[i] != u'\n' && data[i] != u'\r')
-                ++i;
+            const qsizetype i = LineEnd(data, pos, size);
             if (i < size) {
                 line.append(buf.constData() + pos, i - pos);
                 if (data[i] == u'\r')
