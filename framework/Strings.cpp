@@ -11,16 +11,22 @@ String EndOfLine()
     return QStringLiteral("\n");
 }
 
+namespace {
+constexpr qsizetype kShareAtLeast = qsizetype(1) << 16;  // characters
+}
+
 String Trim(const String& s)
 {
     // QChar::isSpace covers blanks, tabs, CR, LF and the Unicode spaces; NUL is not one.
     const QStringView kept = QStringView(s).trimmed();
     if (kept.size() == s.size())
         return s;
-    if (kept.isEmpty())
-        return s.trimmed();
-    // The rest shares the text's storage instead of copying it: trimming a long output
-    // before it is saved costs no second copy. Changing either string detaches it as usual.
+    if (kept.size() < kShareAtLeast)
+        return kept.toString();
+    // A long text's part shares its characters instead of copying them: trimming the
+    // whole output before it is saved costs no second copy of it. Changing either string
+    // detaches it as usual. Such a part may not end in a NUL character; it is read by
+    // its size, as QString's constData() allows.
     String::DataPointer part = s.data_ptr();
     part.ptr += kept.data() - s.constData();
     part.size = kept.size();

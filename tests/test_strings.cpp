@@ -32,16 +32,20 @@ TEST(Strings, TrimmedTextAndItsSourceChangeIndependently)
     EXPECT_EQ(text.mid(2, 3), "yxx");
 
     // A trimmed part outliving its source grows after its own end.
-    String source = " a b \t";
-    String part = Trim(source);
-    source = String();
-    part += "c";
-    EXPECT_EQ(part, "a bc");
+    for (const qsizetype n : {3, 70000}) {
+        String source = " " + QString(n, u'a') + " \t";
+        String part = Trim(source);
+        source = String();
+        part += "c";
+        EXPECT_EQ(part, QString(n, u'a') + "c");
+    }
     // The same from a text shared with another (the output area's, for instance).
-    const String shared = "\n line \n";
-    String copy = shared;
-    EXPECT_EQ(Trim(std::move(copy)), "line");
-    EXPECT_EQ(shared, "\n line \n");
+    for (const qsizetype n : {4, 70000}) {
+        const String shared = "\n " + QString(n, u'l') + " \n";
+        String copy = shared;
+        EXPECT_EQ(Trim(std::move(copy)), QString(n, u'l'));
+        EXPECT_EQ(shared, "\n " + QString(n, u'l') + " \n");
+    }
 }
 
 TEST(Strings, ValReadsTheLeadingNumber)
