@@ -23,8 +23,8 @@ struct TextArea::Impl {
         if (used == 0)
             return;
         pending.truncate(used);
+        used = 0;  // before the view's signals, which may append again
         edit->appendText(pending);
-        used = 0;
     }
 };
 
