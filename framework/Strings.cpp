@@ -156,6 +156,25 @@ String Str(double d)
     return QString::fromLatin1(buf, result.ptr - buf);
 }
 
+namespace {
+// Where find first occurs in s at or after from, -1 when it does not; find is not empty.
+// Looks for find's first character with the library's vector search, then compares the
+// rest: a phrase in a row of thirty characters takes a few steps, not one per character.
+qsizetype FindFrom(QStringView s, qsizetype from, QStringView find)
+{
+    const qsizetype last = s.size() - find.size();
+    const QStringView rest = find.sliced(1);
+    for (qsizetype at = from; at <= last; ++at) {
+        at = s.indexOf(find.front(), at);
+        if (at < 0 || at > last)
+            return -1;
+        if (s.sliced(at + 1, rest.size()) == rest)
+            return at;
+    }
+    return -1;
+}
+} // namespace
+
 Int32 InStr(const String& s, const String& find)
 {
     return InStr(1, s, find);
@@ -169,7 +188,7 @@ Int32 InStr(Int32 start, const String& s, const String& find)
         start = 1;
     if (start > s.size())
         return 0;
-    const qsizetype at = s.indexOf(find, start - 1, Qt::CaseSensitive);
+    const qsizetype at = FindFrom(s, start - 1, find);
     return at < 0 ? 0 : Int32(at + 1);
 }
 
@@ -177,7 +196,7 @@ String Replace(const String& s, const String& find, const String& replacement)
 {
     if (find.isEmpty())
         return s;
-    const qsizetype at = s.indexOf(find, 0, Qt::CaseSensitive);
+    const qsizetype at = FindFrom(s, 0, find);
     if (at < 0)
         return s;
     // Built once at its final size, not copied and then shifted.
