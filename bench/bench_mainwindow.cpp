@@ -22,6 +22,8 @@
 #include <QListView>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <vector>
@@ -50,7 +52,8 @@ public:
 
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if ((e->type() == QEvent::Paint || e->type() == QEvent::UpdateRequest) && o->isWidgetType())
+        // Real paints only: an update request that paints nothing is no frame on screen.
+        if (e->type() == QEvent::Paint && o->isWidgetType())
             paints.push_back(clock.elapsed());
         return false;
     }
@@ -139,6 +142,7 @@ int main(int argc, char** argv)
     TestSupport::WaitFor([&] { return listView->model()->rowCount() == rows; }, 600000);
     showNow(listView);
     drop.to = now();
+    const long dropPeakKiB = statusKiB("VmHWM");
 
     // The user's choices: a position, the phrase, the mode.
     // On the indicator: the middle of the control may lie past a short caption.
@@ -146,12 +150,17 @@ int main(int argc, char** argv)
     QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
     TestSupport::TypeText(w->AddField1(), phrase);
     if (mode == "delete") {
+        // The toolbar's own Delete button; a program whose switch does not work fails here.
         Toolbar1& bar = w->Toolbar1();
-        for (Int32 i = 0; i < bar.Count(); ++i)
-            if (Ref<ToolItem> item = bar.Item(i); item && item->Name() == "ToolItemDelete" && bar.Action)
-                bar.Action(item.get());
-        if (w->GoButton1().Caption() != "Brisquel")
-            w->GoButton1().SetCaption("Brisquel");  // the toolbar switch is not wired up yet
+        auto* button = qobject_cast<QToolButton*>(bar._ToolBar()->widgetForAction(bar.ToolItemDelete->_Action()));
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton);
+        TestSupport::ProcessEvents();
+        if (w->GoButton1().Caption() != "Brisquel") {
+            std::fprintf(stderr, "the toolbar's Delete did not switch to the delete mode\n");
+            TestSupport::StopProgram();
+            return 1;
+        }
     }
     TestSupport::ProcessEvents();
     w->Timer1_Action();
@@ -169,6 +178,7 @@ int main(int argc, char** argv)
     w->OutputArea1()._Flush();
     showNow(editor);
     action.to = now();
+    const long actionPeakKiB = statusKiB("VmHWM");
 
     // What the once-a-second readiness timer costs on the full output.
     QElapsedTimer textRead;
@@ -199,11 +209,11 @@ int main(int argc, char** argv)
     const double fileMiB = QFileInfo(input).size() / 1048576.0;
 
     std::printf("RESULT rows=%d mode=%s drop_ms=%.0f action_ms=%.0f export_ms=%.0f total_ms=%.0f"
-                " timer2_ms=%.1f idle_mib=%.1f peak_mib=%.1f file_mib=%.1f"
+                " timer2_ms=%.1f idle_mib=%.1f peak_mib=%.1f drop_peak_mib=%.1f action_peak_mib=%.1f file_mib=%.1f"
                 " drop_paints=%d drop_gap_ms=%lld action_paints=%d action_gap_ms=%lld"
                 " drop_gap_end_ms=%lld action_gap_end_ms=%lld messages=%d\n",
                 rows, mode.constData(), drop.ms(), action.ms(), exportStage.ms(), total, timerMs,
-                idleKiB / 1024.0, peakKiB / 1024.0, fileMiB, dropPaints, qint64(dropGap), actionPaints,
+                idleKiB / 1024.0, peakKiB / 1024.0, dropPeakKiB / 1024.0, actionPeakKiB / 1024.0, fileMiB, dropPaints, qint64(dropGap), actionPaints,
                 qint64(actionGap), qint64(dropGapEnd), qint64(actionGapEnd),
                 int(TestSupport::Rec().messages.size()));
     if (problems)

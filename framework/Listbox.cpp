@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -13,72 +14,140 @@
 
 namespace {
 // Rows are packed into large blocks: one allocation per row would cost a million
-// allocations and twice the memory. Rows that fit Latin-1 take a byte a character.
+// allocations and twice the memory. Rows that fit Latin-1 take a byte a character, and
+// each row costs four bytes of bookkeeping besides its characters.
 class RowStore {
 public:
     void push(const QString& text)
     {
         const char16_t* src = reinterpret_cast<const char16_t*>(text.constData());
         const qsizetype n = text.size();
-        bool narrow = true;
-        for (qsizetype i = 0; i < n && narrow; ++i)
-            narrow = src[i] < 256;
+        char16_t all = 0;
+        for (qsizetype i = 0; i < n; ++i)
+            all |= src[i];
+        const bool narrow = all < 256;
+        const bool isLong = n >= kLong;
         const qsizetype bytes = narrow ? n : 2 * n;
-        char* at = reserve(bytes);
+        char* at = reserve(bytes + (isLong ? qsizetype(sizeof(qint64)) : 0));
+        const quint32 offset = quint32(at - blocks_.back().data.get());
+        if (isLong) {
+            const qint64 length = n;
+            std::memcpy(at, &length, sizeof length);
+            at += sizeof length;
+        }
         if (narrow) {
             for (qsizetype i = 0; i < n; ++i)
                 at[i] = char(src[i]);
         } else {
             std::memcpy(at, src, size_t(bytes));
         }
-        rows_.push_back({at, quint64(n), narrow});
+        rows_.push_back({offset, isLong ? kLong : quint32(n), narrow});
     }
-    QString at(size_t row) const { return at(row, qsizetype(rows_[row].length)); }
+    // Writes the row into out, reusing out's buffer when nothing else shares it.
+    void copyTo(size_t row, QString& out) const { copyTo(row, out, -1); }
+    // The same with at most max characters (all of them when max < 0); a character is not
+    // cut in half.
+    void copyTo(size_t row, QString& out, qsizetype max) const
+    {
+        const Row& r = rows_[row];
+        const char* at = blocks_[blockOf(row)].data.get() + r.offset;
+        qsizetype n = r.length;
+        if (r.length == kLong) {
+            qint64 length;
+            std::memcpy(&length, at, sizeof length);
+            n = qsizetype(length);
+            at += sizeof length;
+        }
+        if (max >= 0 && max < n) {
+            n = max;
+            char16_t last = 0;
+            if (!r.narrow && n > 0)
+                std::memcpy(&last, at + 2 * (n - 1), sizeof last);
+            if (QChar::isHighSurrogate(last))
+                --n;
+        }
+        // A buffer grown by one huge row is not kept for the short ones after it.
+        if (!out.isDetached() || out.capacity() > qMax<qsizetype>(4 * n, 4096))
+            out = QString(n, Qt::Uninitialized);
+        else
+            out.resize(n);
+        char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+        if (r.narrow) {
+            for (qsizetype i = 0; i < n; ++i)
+                dst[i] = static_cast<unsigned char>(at[i]);
+        } else {
+            std::memcpy(dst, at, size_t(2 * n));
+        }
+    }
+    QString at(size_t row) const { return at(row, -1); }
     // The row's first characters, at most max; a character is not cut in half.
     QString at(size_t row, qsizetype max) const
     {
-        const Row& r = rows_[row];
-        qsizetype n = qMin(qsizetype(r.length), max);
-        if (r.narrow)
-            return QString::fromLatin1(r.data, n);
-        const QChar* chars = reinterpret_cast<const QChar*>(r.data);
-        if (n < qsizetype(r.length) && n > 0 && chars[n - 1].isHighSurrogate())
-            --n;
-        return QString(chars, n);
+        QString out;
+        copyTo(row, out, max);
+        return out;
     }
     size_t size() const { return rows_.size(); }
-    void erase(size_t row) { rows_.erase(rows_.begin() + qsizetype(row)); }
+    void erase(size_t row)
+    {
+        rows_.erase(rows_.begin() + qsizetype(row));
+        for (Block& b : blocks_)
+            if (b.firstRow > row)
+                --b.firstRow;
+    }
     void clear()
     {
         rows_ = {};
         blocks_.clear();
         used_ = room_ = 0;
+        lastBlock_ = 0;
     }
 
 private:
+    static constexpr qsizetype kBlock = 1 << 21;
+    static constexpr quint32 kLong = 1023;  // the length is kept in front of the characters
     struct Row {
-        const char* data;
-        quint64 length : 63;
-        quint64 narrow : 1;
+        quint32 offset : 21;  // in its block; a row longer than a block has one of its own
+        quint32 length : 10;
+        quint32 narrow : 1;
     };
-    static constexpr qsizetype kBlock = 1 << 20;
+    struct Block {
+        std::unique_ptr<char[]> data;
+        size_t firstRow;
+    };
 
     char* reserve(qsizetype bytes)
     {
-        bytes = (bytes + 1) & ~qsizetype(1);  // keeps wide rows aligned
-        if (blocks_.empty() || room_ - used_ < bytes) {
+        // Every row starts inside the first kBlock bytes of its block, where Row::offset reaches.
+        if (blocks_.empty() || room_ - used_ < bytes || used_ >= kBlock) {
             room_ = qMax(kBlock, bytes);
-            blocks_.push_back(std::make_unique<char[]>(size_t(room_)));
+            // Not zeroed: a page costs only when a row is written into it.
+            blocks_.push_back({std::unique_ptr<char[]>(new char[size_t(room_)]), rows_.size()});
             used_ = 0;
         }
-        char* at = blocks_.back().get() + used_;
+        char* at = blocks_.back().data.get() + used_;
         used_ += bytes;
         return at;
     }
+    // The block holding the row: the last one whose first row is not after it (blocks
+    // emptied by removals are passed over). Loops go row by row, so the last answer is
+    // tried first.
+    size_t blockOf(size_t row) const
+    {
+        const size_t k = lastBlock_;
+        if (k < blocks_.size() && blocks_[k].firstRow <= row &&
+            (k + 1 == blocks_.size() || blocks_[k + 1].firstRow > row))
+            return k;
+        auto it = std::upper_bound(blocks_.begin(), blocks_.end(), row,
+                                   [](size_t r, const Block& b) { return r < b.firstRow; });
+        lastBlock_ = size_t(it - blocks_.begin()) - 1;
+        return lastBlock_;
+    }
 
     std::vector<Row> rows_;
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<Block> blocks_;
     qsizetype used_ = 0, room_ = 0;
+    mutable size_t lastBlock_ = 0;
 };
 
 // The view is told about new rows in batches.
@@ -144,6 +213,7 @@ struct Listbox::Impl {
     QTableView* view = nullptr;
     RowModel model;
     bool flushPending = false;
+    QString cell;  // the last row Cell gave out
 };
 
 Listbox::Listbox() : d(std::make_unique<Impl>())
@@ -210,7 +280,10 @@ String Listbox::Cell(Int32 row, Int32 column) const
 {
     if (row < 0 || size_t(row) >= d->model.rows.size() || column != 0)
         return {};
-    return d->model.rows.at(size_t(row));
+    // A loop over every row that lets go of each before asking for the next allocates
+    // nothing: the buffer is reused while no caller holds it.
+    d->model.rows.copyTo(size_t(row), d->cell);
+    return d->cell;
 }
 
 Int32 Listbox::ListCount() const { return Int32(d->model.rows.size()); }

@@ -12,6 +12,9 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <unordered_map>
 
 namespace {
@@ -287,9 +290,17 @@ void PlainTextView::appendText(const QString& t)
     if (t.isEmpty())
         return;
     const qsizetype from = text_.size();
-    text_ += normalized(t);
+    const size_t lines = starts_.size();
     longFrom_ = qMin(longFrom_, lineOf(from));
-    indexAppended(from);
+    text_ += t;
+    // Appended as it comes, indexed in the same pass that looks for CRs to convert; only
+    // text that holds one is converted, then indexed again.
+    if (!indexAppended(from)) {
+        starts_.resize(lines);
+        text_.truncate(from);
+        text_ += normalized(t);
+        indexAppended(from);
+    }
     // The program's output is not the user's to undo piece by piece.
     undo_.clear();
     redo_.clear();
@@ -305,13 +316,33 @@ void PlainTextView::appendText(const QString& t)
     Q_EMIT textChanged();
 }
 
-void PlainTextView::indexAppended(qsizetype from)
+bool PlainTextView::indexAppended(qsizetype from)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(text_.constData());
     const qsizetype n = text_.size();
-    for (qsizetype i = from; i < n; ++i)
+    qsizetype i = from;
+#ifdef __SSE2__
+    // Eight characters at a time: most hold no line ending at all.
+    const __m128i lf = _mm_set1_epi16('\n'), cr = _mm_set1_epi16('\r');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, cr)))
+            return false;
+        unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lf)));
+        while (ends) {
+            const int bit = __builtin_ctz(ends);
+            starts_.push_back(i + bit / 2 + 1);
+            ends &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         if (p[i] == u'\n')
             starts_.push_back(i + 1);
+        else if (p[i] == u'\r')
+            return false;
+    }
+    return true;
 }
 
 qsizetype PlainTextView::lineOf(qsizetype pos) const

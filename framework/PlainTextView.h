@@ -105,7 +105,9 @@ private:
     };
 
     void replaceRange(qsizetype from, qsizetype to, const QString& with, bool record, bool mergeTyping = false);
-    void indexAppended(qsizetype from);
+    // Indexes the lines from there on; false when that text still holds a CR or a
+    // Unicode line or paragraph separator (the index is then incomplete).
+    bool indexAppended(qsizetype from);
     qsizetype lineOf(qsizetype pos) const;
     qsizetype lineStart(qsizetype line) const { return starts_[size_t(line)]; }
     qsizetype lineLength(qsizetype line) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -13,13 +14,34 @@ String EndOfLine()
     return QStringLiteral("\n");
 }
 
+namespace {
+constexpr qsizetype kShareAtLeast = qsizetype(1) << 16;  // characters
+}
+
 String Trim(const String& s)
 {
     // QChar::isSpace covers blanks, tabs, CR, LF and the Unicode spaces; NUL is not one.
-    return s.trimmed();
+    const QStringView kept = QStringView(s).trimmed();
+    if (kept.size() == s.size())
+        return s;
+    if (kept.size() < kShareAtLeast)
+        return kept.toString();
+    // A long text's part shares its characters instead of copying them: trimming the
+    // whole output before it is saved costs no second copy of it. Changing either string
+    // detaches it as usual. Such a part may not end in a NUL character; it is read by
+    // its size, as QString's constData() allows.
+    String::DataPointer part = s.data_ptr();
+    part.ptr += kept.data() - s.constData();
+    part.size = kept.size();
+    return String(std::move(part));
 }
 
-String Trim(String&& s) { return std::move(s).trimmed(); }
+String Trim(String&& s)
+{
+    if (!s.isDetached())
+        return Trim(std::as_const(s));
+    return std::move(s).trimmed();
+}
 
 namespace {
 
@@ -138,6 +160,22 @@ String Str(double d)
 }
 
 namespace {
+// Where find first occurs in s at or after from, -1 when it does not; find is not empty.
+// Looks for find's first character with the library's vector search, then compares the
+// rest: a phrase in a row of thirty characters takes a few steps, not one per character.
+qsizetype FindFrom(QStringView s, qsizetype from, QStringView find)
+{
+    const qsizetype last = s.size() - find.size();
+    const QStringView rest = find.sliced(1);
+    for (qsizetype at = from; at <= last; ++at) {
+        at = s.indexOf(find.front(), at);
+        if (at < 0 || at > last)
+            return -1;
+        if (s.sliced(at + 1, rest.size()) == rest)
+            return at;
+    }
+    return -1;
+}
 
 bool IsHigh(char16_t c) { return (c & 0xFC00) == 0xD800; }
 bool IsLow(char16_t c) { return (c & 0xFC00) == 0xDC00; }
@@ -203,9 +241,9 @@ bool SplitsPair(const String& s, qsizetype at, qsizetype length)
 // The first unit index at or after from where find occurs as whole characters; -1 when none.
 qsizetype Find(const String& s, const String& find, qsizetype from)
 {
-    qsizetype at = s.indexOf(find, from, Qt::CaseSensitive);
+    qsizetype at = FindFrom(s, from, find);
     while (at >= 0 && SplitsPair(s, at, find.size()))
-        at = s.indexOf(find, at + 1, Qt::CaseSensitive);
+        at = FindFrom(s, at + 1, find);
     return at;
 }
 
@@ -234,8 +272,11 @@ String Replace(const String& s, const String& find, const String& replacement)
     const qsizetype at = Find(s, find, 0);
     if (at < 0)
         return s;
-    String out = s;
-    out.replace(at, find.size(), replacement);
+    // Built once at its final size, not copied and then shifted.
+    const qsizetype rest = at + find.size();
+    String out;
+    out.reserve(s.size() - find.size() + replacement.size());
+    out.append(s.constData(), at).append(replacement).append(s.constData() + rest, s.size() - rest);
     return out;
 }
 

@@ -9,7 +9,8 @@
 String EndOfLine();
 
 // Removes leading and trailing white space: blanks, tabs, line-ending characters and
-// the other Unicode white space characters.
+// the other Unicode white space characters. What is left of a long text shares its
+// characters, so it need not end in a NUL character: read it by its size.
 String Trim(const String& s);
 // The same, trimming in place when the text is not shared.
 String Trim(String&& s);

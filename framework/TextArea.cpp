@@ -3,11 +3,29 @@
 #include "PlainTextView.h"
 
 #include <QTimer>
+#include <cstring>
+
+namespace {
+constexpr qsizetype kPieceSize = 1 << 18;  // characters
+}
 
 struct TextArea::Impl {
     PlainTextView* edit = nullptr;
-    QString pending;  // appended, not yet in the view
+    // Appended, not yet in the view: the first `used` characters of a buffer of
+    // kPieceSize, small enough to stay in the processor's cache. A loop between two
+    // yields can append tens of megabytes, which would otherwise be held twice.
+    QString pending;
+    qsizetype used = 0;
     bool flushPending = false;
+
+    void HandOver()
+    {
+        if (used == 0)
+            return;
+        pending.truncate(used);
+        used = 0;  // before the view's signals, which may append again
+        edit->appendText(pending);
+    }
 };
 
 TextArea::TextArea() : d(std::make_unique<Impl>())
@@ -36,13 +54,25 @@ String TextArea::Text() const
 
 void TextArea::SetText(const String& t)
 {
-    d->pending.clear();
+    d->used = 0;
     d->edit->setText(t);
 }
 
 void TextArea::AppendText(const String& t)
 {
-    d->pending += t;
+    const qsizetype n = t.size();
+    if (d->used + n > kPieceSize) {
+        d->HandOver();
+        if (n > kPieceSize) {
+            d->edit->appendText(t);
+            return;
+        }
+    }
+    // Copied in place: a long loop appends several pieces per row.
+    if (d->pending.size() != kPieceSize)
+        d->pending.resize(kPieceSize);
+    std::memcpy(d->pending.data() + d->used, t.constData(), size_t(n) * sizeof(QChar));
+    d->used += n;
     if (!d->flushPending) {
         d->flushPending = true;
         QTimer::singleShot(0, d->edit, [this] { _Flush(); });
@@ -52,11 +82,7 @@ void TextArea::AppendText(const String& t)
 void TextArea::_Flush()
 {
     d->flushPending = false;
-    if (d->pending.isEmpty())
-        return;
-    d->edit->appendText(d->pending);
-    // Keeps its capacity: the next batch of a long loop fills it again.
-    d->pending.resize(0);
+    d->HandOver();
 }
 
 void TextArea::SetReadOnly(bool on) { d->edit->setReadOnly(on); }

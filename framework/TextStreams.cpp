@@ -211,6 +211,25 @@ char16_t* DecodeLines(const unsigned char* p, const unsigned char* end, char16_t
     return out;
 }
 
+// Where the first LF or CR at or after from is; size when there is none.
+qsizetype LineEnd(const char16_t* p, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#ifdef __SSE2__
+    // Eight characters at a time: a line of thirty takes four looks instead of thirty.
+    const __m128i lf = _mm_set1_epi16('\n'), cr = _mm_set1_epi16('\r');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+        if (hit)
+            return i + __builtin_ctz(unsigned(hit)) / 2;
+    }
+#endif
+    while (i < size && p[i] != u'\n' && p[i] != u'\r')
+        ++i;
+    return i;
+}
+
 // Reads up to size bytes at offset; fewer only at the end of the file. -1 on error.
 qsizetype ReadAt(int fd, char* buf, qsizetype size, qint64 offset)
 {
@@ -245,6 +264,7 @@ struct TextInputStream::Impl {
 
     String buf;        // decoded text not yet handed out
     qsizetype pos = 0;
+    String lineBuf;    // the last line handed out
     bool skipLF = false;  // the last line ended in CR; an LF right after belongs to it
 
     void CloseFile()
@@ -399,31 +419,27 @@ struct TextInputStream::Impl {
         }
     }
 
+    // The buffer of the line handed out last, emptied for the next one. A reader that lets
+    // go of each line before reading the next gets them all without an allocation.
+    String& FreshLine()
+    {
+        if (!lineBuf.isDetached() || lineBuf.capacity() > kBlockSize)
+            lineBuf = String();
+        lineBuf.resize(0);
+        return lineBuf;
+    }
+
     String NextLine()
     {
         if (!HasMore())
             return {};
-        String line;
+        String& line = FreshLine();
         for (;;) {
             const char16_t* data = reinterpret_cast<const char16_t*>(buf.constData());
             const qsizetype size = buf.size();
-            qsizetype i = pos;
-            while (i < size && data[i] != u'\n' && data[i] != u'\r')
-                ++i;
+            const qsizetype i = LineEnd(data, pos, size);
             if (i < size) {
-                if (line.isEmpty() && pos == 0 && i == size - 1) {
-                    // A line as long as the whole block is handed over, not copied.
-                    skipLF = data[i] == u'\r';
-                    line = std::move(buf);
-                    line.truncate(i);
-                    buf = String();
-                    pos = 0;
-                    return line;
-                }
-                if (line.isEmpty())
-                    line = QString(buf.constData() + pos, i - pos);
-                else
-                    line.append(buf.constData() + pos, i - pos);
+                line.append(buf.constData() + pos, i - pos);
                 if (data[i] == u'\r')
                     skipLF = true;
                 pos = i + 1;
@@ -538,6 +554,20 @@ struct TextOutputStream::Impl {
             highSurrogate = 0;
         }
         while (p < end) {
+            // Runs of ASCII, the usual case, eight characters at a time.
+            while (end - p >= 8) {
+                quint64 a, b;
+                std::memcpy(&a, p, 8);
+                std::memcpy(&b, p + 4, 8);
+                if ((a | b) & 0xFF80FF80FF80FF80ULL)
+                    break;
+                for (int k = 0; k < 8; ++k)
+                    out[k] = char(p[k]);
+                p += 8;
+                out += 8;
+            }
+            if (p == end)
+                break;
             const char16_t c = *p++;
             if (c < 0x80) {
                 *out++ = char(c);
@@ -588,7 +618,8 @@ struct TextOutputStream::Impl {
                 failed = true;
             }
         }
-        pending.clear();
+        // Keeps the buffer: a fresh one for every megabyte would cost new pages each time.
+        pending.resize(0);
     }
 
     void Add(const String& text)

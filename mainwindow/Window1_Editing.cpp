@@ -33,9 +33,12 @@ void Window1::Canvas1_DropObject(DragItem& obj, Int32)
         MsgBox("Could not read the file.");
         return;
     }
+    Listbox& list = Listbox1();
     while (!in->EndOfFile()) {
         const String line = in->ReadLine();
-        Listbox1().AddRow(Trim(line + EndOfLine()));
+        // The line ending a row would get first goes with the trim anyway: not added,
+        // so no temporary text is made per line.
+        list.AddRow(Trim(line));
         BackgroundTask();
     }
     const bool failed = in->ReadError();
@@ -70,25 +73,36 @@ void Window1::GoButton1_Action()
     }
     OutputArea1().SetText("");
     addMode = GoButton1().Caption() == "Tarlowen";
+    // The controls are looked up once, not on every pass of a loop over a million rows.
+    Listbox& list = Listbox1();
+    TextField& field = AddField1();
+    TextArea& output = OutputArea1();
+    // Each output line goes in as its parts, one after the other: no temporary text per row.
+    const String lineEnd = EndOfLine();
     if (addMode) {
         const bool atBeginning = RadioButton1(0).Value();
-        for (Int32 i = 0; i <= Listbox1().ListCount() - 1; ++i) {
-            const String phrase = AddField1().Text();
-            const String row = Listbox1().Cell(i, 0);
-            if (atBeginning)
-                OutputArea1().AppendText(phrase + row + EndOfLine());
-            else
-                OutputArea1().AppendText(row + phrase + EndOfLine());
+        for (Int32 i = 0; i <= list.ListCount() - 1; ++i) {
+            const String phrase = field.Text();
+            const String row = list.Cell(i, 0);
+            if (atBeginning) {
+                output.AppendText(phrase);
+                output.AppendText(row);
+            } else {
+                output.AppendText(row);
+                output.AppendText(phrase);
+            }
+            output.AppendText(lineEnd);
             BackgroundTask();
         }
     } else {
-        for (Int32 i = 0; i <= Listbox1().ListCount() - 1; ++i) {
-            const String row = Listbox1().Cell(i, 0);
-            const String phrase = AddField1().Text();
+        for (Int32 i = 0; i <= list.ListCount() - 1; ++i) {
+            const String row = list.Cell(i, 0);
+            const String phrase = field.Text();
             if (InStr(row, phrase) != 0)
-                OutputArea1().AppendText(Replace(row, phrase, "") + EndOfLine());
+                output.AppendText(Replace(row, phrase, ""));
             else
-                OutputArea1().AppendText(row + EndOfLine());
+                output.AppendText(row);
+            output.AppendText(lineEnd);
             BackgroundTask();
         }
     }

@@ -167,6 +167,45 @@ TEST_F(EditingTest, DropsAppendAndTheLastFileIsCurrent)
     EXPECT_TRUE(Rec().events.isEmpty());
 }
 
+TEST_F(EditingTest, RowsOfEveryLengthComeBackAsReadAndSurviveRemovals)
+{
+    // Short, long and very long rows, Latin-1 and wider characters, enough of them to
+    // fill several of the list's storage blocks; one row longer than a block.
+    QStringList lines;
+    const int lengths[] = {0, 1, 1022, 1023, 1024, 5000, 70000};
+    for (int i = 0; i < 700; ++i) {
+        const int n = lengths[i % 7];
+        const QChar c = i % 5 == 0 ? QChar(0x20AC) : i % 3 == 0 ? QChar(0xE9) : QChar('a' + i % 26);
+        lines << QString(n, c) + (n ? QString::number(i) : QString());
+    }
+    lines.insert(350, QString(3 << 20, u'w') + "end");
+    DropNew("lengths.txt", lines.join('\n').toUtf8());
+    ASSERT_EQ(Rows(), lines);
+
+    // Removals anywhere, block starts and ends included, keep every other row as it was.
+    for (int k = 0; k < 60; ++k) {
+        const int at = (k * 7919) % lines.size();
+        W()->Listbox1().RemoveRow(at);
+        lines.removeAt(at);
+    }
+    ASSERT_EQ(Rows(), lines);
+    W()->Listbox1().RemoveRow(0);
+    W()->Listbox1().RemoveRow(W()->Listbox1().ListCount() - 1);
+    lines.removeFirst();
+    lines.removeLast();
+    EXPECT_EQ(Rows(), lines);
+
+    // A row held by its reader stays as it was while the next ones are read.
+    const String first = W()->Listbox1().Cell(0, 0);
+    const String second = W()->Listbox1().Cell(1, 0);
+    EXPECT_EQ(first, lines[0]);
+    EXPECT_EQ(second, lines[1]);
+    EXPECT_EQ(W()->Listbox1().Cell(-1, 0), "");
+    EXPECT_EQ(W()->Listbox1().Cell(0, 1), "");
+    EXPECT_EQ(W()->Listbox1().Cell(lines.size(), 0), "");
+    EXPECT_TRUE(Rec().events.isEmpty());
+}
+
 TEST_F(EditingTest, SeveralFilesInOneDropLoadOnlyTheFirst)
 {
     WriteFile(Path("one.txt"), "1\n");
@@ -334,6 +373,22 @@ TEST_F(EditingTest, ExportWritesTheTrimmedOutputWithOneLineEnding)
     Export(out);
     EXPECT_EQ(ReadFile(out), "first  \n\tsecond line\n");
     EXPECT_EQ(FolderEntries(Path("out")), QStringList{"Output.txt"});
+    EXPECT_TRUE(Rec().events.isEmpty());
+
+    // Empty rows first and last: the action writes their lines, the export trims them.
+    W()->Listbox1().DeleteAllRows();
+    DropNew("edges.txt", "\nre\nredo\n  \n");
+    W()->GoButton1().SetCaption("Brisquel");
+    Go();
+    EXPECT_EQ(W()->OutputArea1().Text(), "\n\ndo\n\n");
+    Export(out);
+    EXPECT_EQ(ReadFile(out), "do\n");
+    // Nothing but blanks: one line ending.
+    W()->OutputArea1().SetText(" \n\t\n");
+    Export(out);
+    EXPECT_EQ(ReadFile(out), "\n");
+    // The output itself keeps everything the export trimmed.
+    EXPECT_EQ(W()->OutputArea1().Text(), " \n\t\n");
     EXPECT_TRUE(Rec().events.isEmpty());
 }
 

@@ -21,6 +21,33 @@ TEST(Strings, TrimRemovesOnlyOuterWhiteSpace)
         EXPECT_EQ(Trim(c.in), c.out) << qPrintable(c.in);
 }
 
+TEST(Strings, TrimmedTextAndItsSourceChangeIndependently)
+{
+    String text = "  " + QString(100000, u'x') + "\n\n";
+    const String trimmed = Trim(text);
+    EXPECT_EQ(trimmed, QString(100000, u'x'));
+    text[2] = u'y';
+    text.append("more");
+    EXPECT_EQ(trimmed, QString(100000, u'x'));
+    EXPECT_EQ(text.mid(2, 3), "yxx");
+
+    // A trimmed part outliving its source grows after its own end.
+    for (const qsizetype n : {3, 70000}) {
+        String source = " " + QString(n, u'a') + " \t";
+        String part = Trim(source);
+        source = String();
+        part += "c";
+        EXPECT_EQ(part, QString(n, u'a') + "c");
+    }
+    // The same from a text shared with another (the output area's, for instance).
+    for (const qsizetype n : {4, 70000}) {
+        const String shared = "\n " + QString(n, u'l') + " \n";
+        String copy = shared;
+        EXPECT_EQ(Trim(std::move(copy)), QString(n, u'l'));
+        EXPECT_EQ(shared, "\n " + QString(n, u'l') + " \n");
+    }
+}
+
 TEST(Strings, ValReadsTheLeadingNumber)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -87,6 +114,9 @@ TEST(Strings, ReplaceFirstAndAll)
         {"aaa", "a", "aa", "aaaa", "aaaaaa"},
         {"", "a", "b", "", ""},
         {"x.y.z", ".", "--", "x--y.z", "x--y--z"},
+        {"re", "re", "", "", ""},
+        {"rerun", "re", "", "run", "run"},
+        {"dore", "re", "", "do", "do"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Replace(c.s, c.find, c.with), c.first) << qPrintable(c.s);

@@ -383,3 +383,42 @@ TEST_F(TextAreaTest, AFiftyMegabyteLineIsShownByTheVisiblePartOnly)
     EXPECT_TRUE(Rec().messages.isEmpty());
     EXPECT_EQ(QFileInfo(out).size(), size - 1 + 4 + 1);
 }
+
+TEST_F(TextAreaTest, AppendedLineEndingsBecomeLFWhereverTheyFall)
+{
+    // Line endings early in a piece, late in it and in its last characters; the line and
+    // paragraph separators are characters of their line.
+    const QChar ls(0x2028), ps(0x2029);
+    struct Case {
+        QString piece, text;
+        qsizetype lines;
+    };
+    const Case cases[] = {
+        {"0123456789abcdef\n", "0123456789abcdef\n", 2},
+        {"a\r\nb", "a\nb", 2},
+        {"0123456789abcdefghij\rklm", "0123456789abcdefghij\nklm", 2},
+        {QString("0123456789abcdef") + ls + "x" + ps + "\r", QString("0123456789abcdef") + ls + "x" + ps + "\n", 2},
+        {QString("0123456789abcdef") + ls + "x" + ps, QString("0123456789abcdef") + ls + "x" + ps, 1},
+        {"\n\n\n\n\n\n\n\n\n\n", "\n\n\n\n\n\n\n\n\n\n", 11},
+        {"01234567\r\n", "01234567\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.piece.toStdString());
+        area->SetText("");
+        area->AppendText(c.piece);
+        EXPECT_EQ(area->Text(), c.text);
+        EXPECT_EQ(view->lineCount(), c.lines);
+    }
+
+    // Pieces that pass the view's hand-over size on their way, with and without a CR.
+    area->SetText("");
+    String expected;
+    for (int i = 0; i < 30000; ++i) {
+        area->AppendText("line ");
+        area->AppendText(QString::number(i));
+        area->AppendText(i % 1000 == 0 ? "\r\n" : "\n");
+        expected += "line " + QString::number(i) + "\n";
+    }
+    EXPECT_EQ(area->Text(), expected);
+    EXPECT_EQ(view->lineCount(), 30001);
+}
