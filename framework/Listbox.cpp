@@ -164,8 +164,15 @@ public:
         // A row shows in a narrow column: its first few thousand characters are all that
         // can show, and eliding a whole long row on every paint would freeze the window.
         // No tooltip of a row's own: it would hide the list's help tag over the rows.
-        if (role == Qt::DisplayRole)
-            return rows.at(size_t(index.row()), Listbox::kShownCharacters);
+        if (role == Qt::DisplayRole) {
+            QString shown = rows.at(size_t(index.row()), Listbox::kShownCharacters);
+            // A row is one line: the separators the view would break it at show as spaces,
+            // as in the output area.
+            for (QChar& c : shown)
+                if (c.unicode() == 0x2028 || c.unicode() == 0x2029)
+                    c = u' ';
+            return shown;
+        }
         return {};
     }
     void removeAt(int row)

@@ -173,6 +173,11 @@ TEST_F(TextIntegrity, DroppedFilesReadEachLineInItsOwnEncoding)
         EXPECT_EQ(Rows(), c.rows);
         EXPECT_TRUE(Rec().events.isEmpty());
     }
+    // The rows hold the separators; on screen each row stays one line, a separator a blank.
+    QAbstractItemModel* model = W()->Listbox1()._View()->model();
+    ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 2; }));
+    EXPECT_EQ(model->index(0, 0).data().toString(), QString("one two"));
+    EXPECT_EQ(model->index(1, 0).data().toString(), QString("three four"));
 }
 
 TEST_F(TextIntegrity, ExportWritesUtf8AndKeepsSeparatorsInTheirRow)
