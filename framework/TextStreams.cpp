@@ -439,6 +439,16 @@ struct TextInputStream::Impl {
             const qsizetype size = buf.size();
             const qsizetype i = LineEnd(data, pos, size);
             if (i < size) {
+                if (line.isEmpty() && pos == 0 && i == size - 1) {
+                    // A line as long as all the decoded text is handed over, not copied:
+                    // a line of many megabytes would otherwise be copied once more.
+                    skipLF = data[i] == u'\r';
+                    line = std::move(buf);
+                    line.truncate(i);
+                    buf = String();
+                    pos = 0;
+                    return line;
+                }
                 line.append(buf.constData() + pos, i - pos);
                 if (data[i] == u'\r')
                     skipLF = true;
