@@ -1,6 +1,7 @@
 #include "Window1.h"
 
 #include "App.h"
+#include "Settings.h"
 #include "Controls.h"
 #include "Listbox.h"
 #include "Seams.h"

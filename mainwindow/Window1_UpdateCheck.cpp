@@ -1,6 +1,7 @@
 #include "Window1.h"
 
 #include "App.h"
+#include "Settings.h"
 #include "Seams.h"
 #include "Strings.h"
 

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "Application.h"
+#include "Settings.h"
 #include "Controls.h"
 #include "Listbox.h"
 #include "PlainTextView.h"

@@ -4,6 +4,7 @@
 
 #include "AboutWindow.h"
 #include "App.h"
+#include "Settings.h"
 #include "Application.h"
 #include "Controls.h"
 #include "HTTPSocket.h"
