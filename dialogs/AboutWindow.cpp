@@ -1,12 +1,12 @@
 #include "AboutWindow.h"
 
 #include "App.h"
-#include "Settings.h"
 #include "Controls.h"
 #include "MenuBars.h"
 #include "Pictures.h"
 #include "Placement.h"
 #include "Seams.h"
+#include "Settings.h"
 #include "Strings.h"
 #include "Window1.h"
 

@@ -67,7 +67,6 @@ void WindowP::Layout()
     SetMinSize(400, 430);
     SetMaxSize(800, 820);
     SetSize(600, 430);
-    SetFrame(0);
     SetTitle("Preferences");
     SetVisible(false);
     SetCloseButton(false);
@@ -86,7 +85,6 @@ void WindowP::_CreateControls0()
     panel->Append("Settings");
     panel->Append("System files");
     panel->SetValue(kSettings);
-    panel->SetSmallTabs(false);
 
     auto* open = place(Register(std::make_unique<PushButton>(), "OpenButton", -1, panel, kSystemFiles), 70, 134, 76, 20);
     button(open, "Open", true);

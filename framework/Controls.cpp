@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QValidator>
@@ -106,7 +107,22 @@ PushButton::PushButton()
 String PushButton::Caption() const { return static_cast<QPushButton*>(_Widget())->text(); }
 void PushButton::SetCaption(const String& c) { static_cast<QPushButton*>(_Widget())->setText(c); }
 void PushButton::SetDefault(bool on) { static_cast<QPushButton*>(_Widget())->setDefault(on); }
-void PushButton::SetCancel(bool) {}
+// Escape anywhere in the button's window presses it, as a dialog's Cancel button.
+void PushButton::SetCancel(bool on)
+{
+    auto* b = static_cast<QPushButton*>(_Widget());
+    auto* escape = b->findChild<QShortcut*>(QStringLiteral("cancel"), Qt::FindDirectChildrenOnly);
+    if (!on) {
+        delete escape;
+        return;
+    }
+    if (escape)
+        return;
+    escape = new QShortcut(QKeySequence(Qt::Key_Escape), b);
+    escape->setObjectName(QStringLiteral("cancel"));
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, b, &QPushButton::click);
+}
 void PushButton::Push() { static_cast<QPushButton*>(_Widget())->click(); }
 
 StaticText::StaticText()
@@ -356,7 +372,6 @@ void Canvas::SetBackdrop(const PicturePtr& p)
     _UpdateErase();
     _Widget()->update();
 }
-void Canvas::SetDoubleBuffer(bool) {}
 void Canvas::SetEraseBackground(bool on)
 {
     erase_ = on;
@@ -365,7 +380,6 @@ void Canvas::SetEraseBackground(bool on)
 // Where a masked backdrop is transparent the parent shows through (a group box's shade
 // included), so the erase is left to the parent's own background.
 void Canvas::_UpdateErase() { _Widget()->setAutoFillBackground(erase_ && !(backdrop_ && backdrop_->Mask(false))); }
-void Canvas::SetUseFocusRing(bool) {}
 
 void Canvas::_DropFiles(const QStringList& paths)
 {

@@ -1,11 +1,11 @@
 #include "Window1.h"
 
 #include "App.h"
-#include "Settings.h"
 #include "Controls.h"
 #include "Listbox.h"
 #include "MenuBars.h"
 #include "Pictures.h"
+#include "Settings.h"
 #include "TextArea.h"
 #include "Toolbar1.h"
 

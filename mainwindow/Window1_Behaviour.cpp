@@ -1,10 +1,10 @@
 #include "Window1.h"
 
 #include "App.h"
-#include "Settings.h"
 #include "Controls.h"
 #include "Listbox.h"
 #include "Seams.h"
+#include "Settings.h"
 #include "Strings.h"
 #include "TextArea.h"
 #include "Toolbar1.h"

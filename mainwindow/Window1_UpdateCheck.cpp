@@ -1,8 +1,8 @@
 #include "Window1.h"
 
 #include "App.h"
-#include "Settings.h"
 #include "Seams.h"
+#include "Settings.h"
 #include "Strings.h"
 
 // The version check: the server's whole reply is the newest five-character version.

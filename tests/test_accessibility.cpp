@@ -4,10 +4,10 @@
 #include "TestSupport.h"
 
 #include "Application.h"
-#include "Settings.h"
 #include "Controls.h"
 #include "Listbox.h"
 #include "PlainTextView.h"
+#include "Settings.h"
 #include "TabPanel.h"
 #include "TextArea.h"
 #include "Window1.h"

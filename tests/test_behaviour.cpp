@@ -4,12 +4,12 @@
 
 #include "AboutWindow.h"
 #include "App.h"
-#include "Settings.h"
 #include "Application.h"
 #include "Controls.h"
 #include "HTTPSocket.h"
 #include "Listbox.h"
 #include "Menus.h"
+#include "Settings.h"
 #include "Strings.h"
 #include "TextArea.h"
 #include "Toolbar1.h"

@@ -3,10 +3,10 @@
 #include "TestSupport.h"
 
 #include "App.h"
-#include "Settings.h"
 #include "Controls.h"
 #include "HTTPSocket.h"
 #include "Listbox.h"
+#include "Settings.h"
 #include "TextArea.h"
 #include "Timer.h"
 #include "Toolbar1.h"
