@@ -16,15 +16,7 @@
 #include <QValidator>
 
 namespace {
-QColor qcolor(Color c) { return QColor((c >> 16) & 255, (c >> 8) & 255, c & 255); }
-
-void setTextColor(QWidget* w, Color c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, qcolor(c));
-    p.setColor(QPalette::Text, qcolor(c));
-    w->setPalette(p);
-}
+void setTextColor(QWidget* w, Color c) { _SetPaletteColor(w, {QPalette::WindowText, QPalette::Text}, c); }
 
 Qt::Alignment alignment(Int32 a)
 {
@@ -260,9 +252,7 @@ void TextField::SetTextColor(Color c)
 }
 void TextField::SetBackColor(Color c)
 {
-    QPalette p = _LineEdit()->palette();
-    p.setColor(QPalette::Base, qcolor(c));
-    _LineEdit()->setPalette(p);
+    _SetPaletteColor(_LineEdit(), {QPalette::Base}, c);
 }
 void TextField::SetAlignment(Int32 a) { _LineEdit()->setAlignment(alignment(a)); }
 void TextField::SetBorder(bool on) { _LineEdit()->setFrame(on); }
