@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include "Settings.h"
 #include "TextStreams.h"
 
 class App* App()
@@ -41,6 +42,8 @@ void App::Event_Open()
 }
 
 void App::Event_NewDocument() {}
+
+String App::LongVersion() const { return ProgramVersion(); }
 
 bool App::_FileNew_Action()
 {

@@ -20,6 +20,8 @@ public:
     void Event_Open() override;
     void Event_NewDocument() override;
     bool _FileNew_Action();
+    // The program's version, five characters ("1.0.0").
+    String LongVersion() const;
 
 private:
     void ReadSettings();

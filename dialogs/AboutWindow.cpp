@@ -6,6 +6,7 @@
 #include "Pictures.h"
 #include "Placement.h"
 #include "Seams.h"
+#include "Settings.h"
 #include "Strings.h"
 #include "Window1.h"
 
@@ -17,7 +18,6 @@ void AboutWindow::Layout()
     SetSize(456, 500);
     SetMinSize(456, 478);
     SetMaxSize(32000, 32000);
-    SetFrame(0);
     SetTitle("");
     SetVisible(true);
     SetCloseButton(false);
@@ -68,8 +68,6 @@ void AboutWindow::_CreateControls0()
     canvas->SetParentControl(group);
     canvas->SetBounds(85, 80, 128, 128);
     canvas->SetBackdrop(Icon_128());
-    canvas->SetUseFocusRing(true);
-    canvas->SetDoubleBuffer(false);
     canvas->SetEraseBackground(true);
 
     auto* text0 = Register(std::make_unique<StaticText>(), "StaticText0");

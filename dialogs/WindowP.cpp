@@ -5,10 +5,10 @@
 #include "FolderItem.h"
 #include "MenuBars.h"
 #include "Placement.h"
+#include "Preferences.h"
 #include "Seams.h"
 #include "Strings.h"
 #include "TabPanel.h"
-#include "TextStreams.h"
 
 namespace {
 const Color kBlack = RGB(0, 0, 0);
@@ -67,7 +67,6 @@ void WindowP::Layout()
     SetMinSize(400, 430);
     SetMaxSize(800, 820);
     SetSize(600, 430);
-    SetFrame(0);
     SetTitle("Preferences");
     SetVisible(false);
     SetCloseButton(false);
@@ -86,7 +85,6 @@ void WindowP::_CreateControls0()
     panel->Append("Settings");
     panel->Append("System files");
     panel->SetValue(kSettings);
-    panel->SetSmallTabs(false);
 
     auto* open = place(Register(std::make_unique<PushButton>(), "OpenButton", -1, panel, kSystemFiles), 70, 134, 76, 20);
     button(open, "Open", true);
@@ -155,6 +153,15 @@ TextField& WindowP::AddressField() const { return ControlNamed<TextField>("Addre
 TextField& WindowP::EditFieldA() const { return ControlNamed<TextField>("EditFieldA"); }
 PushButton& WindowP::CloseButton1() const { return ControlNamed<PushButton>("CloseButton1"); }
 
+void WindowP::ShowPreferences(const Preferences& prefs)
+{
+    SetLeft(ToInt32(Val(prefs.left)));
+    SetTop(ToInt32(Val(prefs.top)));
+    ExField1().SetText(prefs.left);
+    ExField2().SetText(prefs.top);
+    CheckBox1().SetValue(prefs.UpdateCheckOn());
+}
+
 void WindowP::Event_Open()
 {
     PlaceOverMainWindow(*this, App()->AppLeft, App()->AppTop, App()->AppWidth);
@@ -186,10 +193,7 @@ void WindowP::CloseButton1_Action()
         MsgBox("Could not save the preferences.");
         return;
     }
-    const FolderItemPtr exe = App()->ExecutableFile();
-    const FolderItemPtr bin = exe ? exe->Parent() : nullptr;
-    const FolderItemPtr root = bin ? bin->Parent() : nullptr;
-    const FolderItemPtr resources = root ? root->Child("Resources") : nullptr;
+    const FolderItemPtr resources = ResourcesFolder();
     if (const FolderItemPtr helper = resources ? resources->Child("Relaunch.app") : nullptr)
         helper->Launch(true);
     Quit(0);
@@ -197,15 +201,8 @@ void WindowP::CloseButton1_Action()
 
 bool WindowP::RecordSettings()
 {
-    if (!App()->dFdr2)
-        return false;
-    const Ref<TextOutputStream> out = App()->dFdr2->CreateTextFile();
-    if (!out)
-        return false;
-    out->WriteLine(Trim(ExField1().Text()));
-    out->WriteLine(Trim(ExField2().Text()));
-    out->WriteLine(Trim(EditFieldA().Text()));
-    return out->Close();
+    const Preferences prefs{ExField1().Text(), ExField2().Text(), EditFieldA().Text()};
+    return prefs.Write(App()->dFdr2);
 }
 
 void WindowP::Event_EnableMenuItems()

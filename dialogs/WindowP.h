@@ -12,6 +12,7 @@ class GroupBox;
 class StaticText;
 class TextField;
 class CheckBox;
+struct Preferences;
 
 class WindowP : public Window, public MenuAccessors<WindowP> {
 public:
@@ -38,6 +39,9 @@ public:
     void OpenButton_Action();
     void PushButton1_Action();
     void CloseButton1_Action();
+
+    // Stands where the preferences place the main window and shows them in its fields.
+    void ShowPreferences(const Preferences& prefs);
 
     void Event_Open() override;
     void Event_EnableMenuItems() override;

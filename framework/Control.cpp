@@ -478,3 +478,12 @@ void RectControl::AcceptFileDrop(const String& typeName)
 }
 
 void RectControl::_DropFiles(const QStringList&) {}
+
+void _SetPaletteColor(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, Color c)
+{
+    const QColor color((c >> 16) & 255, (c >> 8) & 255, c & 255);
+    QPalette p = w->palette();
+    for (QPalette::ColorRole role : roles)
+        p.setColor(role, color);
+    w->setPalette(p);
+}

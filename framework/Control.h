@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 
 class QFrame;
 class QWidget;
@@ -157,3 +158,6 @@ void _KeepFrameWhole(QFrame* frame);
 // Whether the mouse press being reported right now is a contextual click
 // (right button, or Ctrl+click).
 bool IsContextualClick();
+
+// Gives those colour roles of w's palette the colour c.
+void _SetPaletteColor(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, Color c);

@@ -10,20 +10,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QValidator>
 
 namespace {
-QColor qcolor(Color c) { return QColor((c >> 16) & 255, (c >> 8) & 255, c & 255); }
-
-void setTextColor(QWidget* w, Color c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, qcolor(c));
-    p.setColor(QPalette::Text, qcolor(c));
-    w->setPalette(p);
-}
+void setTextColor(QWidget* w, Color c) { _SetPaletteColor(w, {QPalette::WindowText, QPalette::Text}, c); }
 
 Qt::Alignment alignment(Int32 a)
 {
@@ -106,7 +99,22 @@ PushButton::PushButton()
 String PushButton::Caption() const { return static_cast<QPushButton*>(_Widget())->text(); }
 void PushButton::SetCaption(const String& c) { static_cast<QPushButton*>(_Widget())->setText(c); }
 void PushButton::SetDefault(bool on) { static_cast<QPushButton*>(_Widget())->setDefault(on); }
-void PushButton::SetCancel(bool) {}
+// Escape anywhere in the button's window presses it, as a dialog's Cancel button.
+void PushButton::SetCancel(bool on)
+{
+    auto* b = static_cast<QPushButton*>(_Widget());
+    auto* escape = b->findChild<QShortcut*>(QStringLiteral("cancel"), Qt::FindDirectChildrenOnly);
+    if (!on) {
+        delete escape;
+        return;
+    }
+    if (escape)
+        return;
+    escape = new QShortcut(QKeySequence(Qt::Key_Escape), b);
+    escape->setObjectName(QStringLiteral("cancel"));
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, b, &QPushButton::click);
+}
 void PushButton::Push() { static_cast<QPushButton*>(_Widget())->click(); }
 
 StaticText::StaticText()
@@ -244,9 +252,7 @@ void TextField::SetTextColor(Color c)
 }
 void TextField::SetBackColor(Color c)
 {
-    QPalette p = _LineEdit()->palette();
-    p.setColor(QPalette::Base, qcolor(c));
-    _LineEdit()->setPalette(p);
+    _SetPaletteColor(_LineEdit(), {QPalette::Base}, c);
 }
 void TextField::SetAlignment(Int32 a) { _LineEdit()->setAlignment(alignment(a)); }
 void TextField::SetBorder(bool on) { _LineEdit()->setFrame(on); }
@@ -356,7 +362,6 @@ void Canvas::SetBackdrop(const PicturePtr& p)
     _UpdateErase();
     _Widget()->update();
 }
-void Canvas::SetDoubleBuffer(bool) {}
 void Canvas::SetEraseBackground(bool on)
 {
     erase_ = on;
@@ -365,7 +370,6 @@ void Canvas::SetEraseBackground(bool on)
 // Where a masked backdrop is transparent the parent shows through (a group box's shade
 // included), so the erase is left to the parent's own background.
 void Canvas::_UpdateErase() { _Widget()->setAutoFillBackground(erase_ && !(backdrop_ && backdrop_->Mask(false))); }
-void Canvas::SetUseFocusRing(bool) {}
 
 void Canvas::_DropFiles(const QStringList& paths)
 {

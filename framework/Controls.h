@@ -19,6 +19,7 @@ public:
     String Caption() const;
     void SetCaption(const String& c);
     void SetDefault(bool on);
+    // Escape in the button's window presses it.
     void SetCancel(bool on);
     // Clicks the button as the user would (the Action event follows when it is enabled).
     void Push();
@@ -112,9 +113,7 @@ public:
     PicturePtr Backdrop() const { return backdrop_; }
     // Drawn at the top left corner, in its own size.
     void SetBackdrop(const PicturePtr& p);
-    void SetDoubleBuffer(bool on);
     void SetEraseBackground(bool on);
-    void SetUseFocusRing(bool on);
     // Files of an accepted type were dropped; the action code is the drop's (1 copy).
     std::function<void(DragItem& item, Int32 action)> DropObject;
     void _DropFiles(const QStringList& paths) override;

@@ -108,7 +108,7 @@ FolderItemPtr ExecutableFile()
         path = QCoreApplication::applicationFilePath();
     if (path.isEmpty())
         return nullptr;
-    // Started through a link (PREFIX/bin/tarlowen, say), the program's files still lie
+    // Started through a link (one on the PATH, say), the program's files still lie
     // beside the real executable.
     if (const String real = QFileInfo(path).canonicalFilePath(); !real.isEmpty())
         path = real;

@@ -27,12 +27,6 @@ class HTTPSocket : public Control {
 public:
     HTTPSocket();
     ~HTTPSocket() override;
-    String Address() const { return address_; }
-    void SetAddress(const String& a) { address_ = a; }
-    Int32 Port() const { return port_; }
-    void SetPort(Int32 p) { port_ = p; }
-    void SetYield(bool on) { yield_ = on; }
-
     // Starts one GET of url and returns at once. Exactly one of PageReceived (the whole
     // body, whatever the status) or Error (no reply could be had) follows on the event loop.
     void Get(const String& url);
@@ -51,8 +45,5 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
-    String address_;
-    Int32 port_ = 0;
-    bool yield_ = false;
     Int32 timeoutMs_ = 30000;
 };

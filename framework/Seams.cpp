@@ -38,7 +38,7 @@ Hooks Real()
             QProcess p;
             p.setProgram(path);
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("TARLOWEN_PARENT_PID", QString::number(QCoreApplication::applicationPid()));
+            env.insert("LAUNCHER_PID", QString::number(QCoreApplication::applicationPid()));
             p.setProcessEnvironment(env);
             p.startDetached();
         }

@@ -77,7 +77,6 @@ void TabPanel::SetValue(Int32 page)
     _UpdatePages();
 }
 
-void TabPanel::SetSmallTabs(bool on) { smallTabs_ = on; }
 
 QWidget* TabPanel::_ChildHost(Int32) const { return _Widget(); }
 

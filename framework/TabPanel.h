@@ -18,8 +18,6 @@ public:
     // The selected page, 0 for the first.
     Int32 Value() const;
     void SetValue(Int32 page);
-    void SetSmallTabs(bool on);
-    bool SmallTabs() const { return smallTabs_; }
 
     // The selected page changed.
     std::function<void()> Change;
@@ -34,5 +32,4 @@ private:
     friend class TabPanelWidget;
     QTabBar* tabs_ = nullptr;
     QFrame* frame_ = nullptr;
-    bool smallTabs_ = false;
 };

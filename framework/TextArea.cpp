@@ -89,14 +89,10 @@ void TextArea::SetReadOnly(bool on) { d->edit->setReadOnly(on); }
 
 void TextArea::SetTextColor(Color c)
 {
-    QPalette p = d->edit->palette();
-    p.setColor(QPalette::Text, QColor((c >> 16) & 255, (c >> 8) & 255, c & 255));
-    d->edit->setPalette(p);
+    _SetPaletteColor(d->edit, {QPalette::Text}, c);
 }
 
 void TextArea::SetBackColor(Color c)
 {
-    QPalette p = d->edit->palette();
-    p.setColor(QPalette::Base, QColor((c >> 16) & 255, (c >> 8) & 255, c & 255));
-    d->edit->setPalette(p);
+    _SetPaletteColor(d->edit, {QPalette::Base}, c);
 }

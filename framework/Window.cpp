@@ -79,40 +79,6 @@ private:
     bool closePending_ = false;
 };
 
-namespace {
-QList<Window*>& windowList()
-{
-    static QList<Window*> list;
-    return list;
-}
-}
-
-namespace Runtime {
-QList<Window*> Windows() { return windowList(); }
-
-Window* FrontWindow()
-{
-    for (Window* w : windowList())
-        if (w->Visible())
-            return w;
-    return nullptr;
-}
-
-void _BringToFront(Window* w)
-{
-    if (windowList().removeOne(w))
-        windowList().prepend(w);
-}
-
-void _Forget(Window* w) { windowList().removeOne(w); }
-
-void _AfterConstruct(Window* w)
-{
-    if (_ProgramRunning() && w->Visible())
-        w->Show();
-}
-}
-
 Window::Window()
 {
     widget_ = new WindowWidget(this);
@@ -122,7 +88,7 @@ Window::Window()
     widget_->setCentralWidget(content_);
     widget_->setAttribute(Qt::WA_DeleteOnClose, false);
     _PlaceOnMainScreen();
-    windowList().append(this);
+    Runtime::_Add(this);
 }
 
 // A window not yet shown stands at 0, 0, which lies outside the usable area of a
@@ -345,7 +311,6 @@ void Window::_ApplyFlags()
     widget_->setWindowFlags(f);
 }
 
-void Window::SetFrame(Int32 kind) { frame_ = kind; }
 void Window::SetCloseButton(bool on) { closeButton_ = on; _ApplyFlags(); }
 void Window::SetMinimizeButton(bool on) { minimizeButton_ = on; _ApplyFlags(); }
 void Window::SetMaximizeButton(bool on) { maximizeButton_ = on; _ApplyFlags(); }

@@ -5,6 +5,7 @@
 // bar and the toolbar.
 
 #include "Control.h"
+#include "Runtime.h"
 #include "Types.h"
 
 #include <QList>
@@ -60,8 +61,6 @@ public:
     bool Visible() const;
     // A window made invisible stays hidden until Show; set during Layout.
     void SetVisible(bool on);
-    // Frame kinds: 0 plain document window, 9 textured document window.
-    void SetFrame(Int32 kind);
     void SetCloseButton(bool on);
     void SetResizeable(bool on);
     void SetMinimizeButton(bool on);
@@ -154,37 +153,4 @@ private:
     bool closed_ = false;
     bool constructed_ = false;
     bool closeButton_ = true, resizeable_ = true, minimizeButton_ = true, maximizeButton_ = true;
-    Int32 frame_ = 0;
 };
-
-namespace Runtime {
-// Every window that exists and has not been closed, front-most first.
-QList<Window*> Windows();
-// The front-most visible window (nil when none shows).
-Window* FrontWindow();
-void _BringToFront(Window* w);
-void _Forget(Window* w);
-
-void _AfterConstruct(Window* w);
-
-// Creates a window of class T, builds it and, when it is visible and the program is
-// running, opens and shows it.
-template <class T>
-T* MakeWindow()
-{
-    T* w = new T();
-    w->_Construct();
-    _AfterConstruct(w);
-    return w;
-}
-
-// The single-instance accessor: the existing window of class T, or a new one.
-template <class T>
-T* WindowInstance()
-{
-    for (Window* w : Windows())
-        if (auto* t = dynamic_cast<T*>(w))
-            return t;
-    return MakeWindow<T>();
-}
-}

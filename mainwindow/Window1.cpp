@@ -5,6 +5,7 @@
 #include "Listbox.h"
 #include "MenuBars.h"
 #include "Pictures.h"
+#include "Settings.h"
 #include "TextArea.h"
 #include "Toolbar1.h"
 
@@ -27,7 +28,6 @@ void Window1::Layout()
     SetMinSize(620, 380);
     SetMaxSize(1920, 1200);
     SetSize(620, 380);
-    SetFrame(9);
     SetTitle("");
     SetVisible(true);
     SetCloseButton(true);
@@ -41,9 +41,6 @@ void Window1::CreateControls() { _CreateControls0(); }
 void Window1::_CreateControls0()
 {
     auto* update = Register(std::make_unique<Window1_UpdateCheck>(), "UpdateCheck");
-    update->SetAddress("");
-    update->SetPort(0);
-    update->SetYield(false);
     update->Error = [this](Int32 code) { UpdateCheck_Error(code); };
     update->PageReceived = [this](const String& url, Int32 status, const InternetHeaders& headers,
                                   const String& content) { UpdateCheck_PageReceived(url, status, headers, content); };
@@ -114,7 +111,6 @@ void Window1::_CreateControls0()
     drop->SetLocks(true, true, false, false);
     drop->SetHelpTag("Drag and drop a text file (.txt, .rtf)");
     drop->SetEraseBackground(true);
-    drop->SetDoubleBuffer(false);
     drop->Open = [this] { Canvas1_Open(); };
     drop->DropObject = [this](DragItem& item, Int32 action) { Canvas1_DropObject(item, action); };
     drop->MouseDown = [this](Int32 x, Int32 y) { return Canvas1_MouseDown(x, y); };
@@ -124,7 +120,6 @@ void Window1::_CreateControls0()
     arrow->SetBounds(380, 110, 50, 30);
     arrow->SetLocks(true, false, false, false);
     arrow->SetEraseBackground(true);
-    arrow->SetDoubleBuffer(false);
     arrow->SetVisible(false);
 
     auto* timer1 = Register(std::make_unique<Window1_Timer1>(), "Timer1");
@@ -141,7 +136,6 @@ void Window1::_CreateControls0()
     bar->SetBounds(0, 315, 620, 40);
     bar->SetLocks(false, false, false, true);
     bar->SetEraseBackground(true);
-    bar->SetDoubleBuffer(false);
 
     auto* exportButton = Register(std::make_unique<PushButton>(), "ExportButton1", -1, bar);
     exportButton->SetTextSize(12);

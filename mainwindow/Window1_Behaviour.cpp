@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "Listbox.h"
 #include "Seams.h"
+#include "Settings.h"
 #include "Strings.h"
 #include "TextArea.h"
 #include "Toolbar1.h"

@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "Seams.h"
+#include "Settings.h"
 #include "Strings.h"
 
 // The version check: the server's whole reply is the newest five-character version.

@@ -7,11 +7,14 @@
 #include "Controls.h"
 #include "Menus.h"
 #include "Pictures.h"
+#include "Settings.h"
 #include "Strings.h"
 #include "Window1.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMainWindow>
+#include <QTest>
 
 using namespace TestSupport;
 
@@ -72,6 +75,21 @@ TEST_F(AboutTest, ShowsNameVersionMakerAndLink)
     EXPECT_EQ(about->Height(), 500);
     EXPECT_FALSE(about->Resizeable());
     EXPECT_FALSE(about->CloseButton());
+}
+
+TEST_F(AboutTest, EscapePressesOnlyACancelButton)
+{
+    class AboutWindow* about = AboutWindow();
+    QWidget* window = about->_Widget();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Escape);  // Close is not the window's Cancel button
+    ProcessEvents(20);
+    EXPECT_EQ(AboutWindows(), 1);
+    about->CloseAbout().SetCancel(true);
+    QTest::keyClick(window, Qt::Key_Escape);
+    ProcessEvents(20);
+    EXPECT_EQ(AboutWindows(), 0);
 }
 
 TEST_F(AboutTest, OpensOverTheMainWindowAsItStandsNow)

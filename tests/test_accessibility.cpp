@@ -7,6 +7,7 @@
 #include "Controls.h"
 #include "Listbox.h"
 #include "PlainTextView.h"
+#include "Settings.h"
 #include "TabPanel.h"
 #include "TextArea.h"
 #include "Window1.h"

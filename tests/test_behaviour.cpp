@@ -9,6 +9,7 @@
 #include "HTTPSocket.h"
 #include "Listbox.h"
 #include "Menus.h"
+#include "Settings.h"
 #include "Strings.h"
 #include "TextArea.h"
 #include "Toolbar1.h"

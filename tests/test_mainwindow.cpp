@@ -6,6 +6,7 @@
 #include "Controls.h"
 #include "HTTPSocket.h"
 #include "Listbox.h"
+#include "Settings.h"
 #include "TextArea.h"
 #include "Timer.h"
 #include "Toolbar1.h"
@@ -153,8 +154,6 @@ TEST_F(MainWindowTest, EveryControlIsBuiltAsDesigned)
     EXPECT_EQ(W()->Timer1().Period(), 1000);
     EXPECT_EQ(W()->Timer2().Mode(), Timer::ModeMultiple);
     EXPECT_EQ(W()->Timer2().Period(), 1000);
-    EXPECT_EQ(W()->UpdateCheck().Address(), "");
-    EXPECT_EQ(W()->UpdateCheck().Port(), 0);
     EXPECT_EQ(W()->UpdateCheck().OwnerWindow(), W());
 
     // Seventeen controls, the radio buttons as one control array.

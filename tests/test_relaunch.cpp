@@ -38,7 +38,7 @@ protected:
                   "#!/bin/sh\n"
                   "d=\"$(dirname \"$0\")/..\"\n"
                   "if [ -e \"$d/ended\" ]; then s=after; else s=before; fi\n"
-                  "echo \"$s $# ${TARLOWEN_PARENT_PID:-unset}\" > \"$d/marker.tmp\" && mv \"$d/marker.tmp\" \"$d/marker\"\n");
+                  "echo \"$s $# ${LAUNCHER_PID:-unset}\" > \"$d/marker.tmp\" && mv \"$d/marker.tmp\" \"$d/marker\"\n");
         QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -67,7 +67,7 @@ TEST_F(Relaunch, StartsTheProgramOnlyAfterItsParentHasEnded)
 TEST_F(Relaunch, WaitsForTheProcessNamedByTheProgram)
 {
     // Started detached, as the program starts it, the helper's parent is not the program;
-    // it waits for the process given in TARLOWEN_PARENT_PID instead.
+    // it waits for the process given in LAUNCHER_PID instead.
     InstallStandIn();
     QProcess program;
     program.start("/bin/sh", {"-c", "sleep 1; : > \"$0\"", root_.path() + "/ended"});
@@ -76,7 +76,7 @@ TEST_F(Relaunch, WaitsForTheProcessNamedByTheProgram)
     QProcess helper;
     helper.setProgram(helper_);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TARLOWEN_PARENT_PID", QString::number(program.processId()));
+    env.insert("LAUNCHER_PID", QString::number(program.processId()));
     helper.setProcessEnvironment(env);
     ASSERT_TRUE(helper.startDetached());
 
@@ -99,7 +99,7 @@ TEST_F(Relaunch, WithoutAProgramItEndsWithAnError)
     QProcess helper;
     helper.setProgram(helper_);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TARLOWEN_PARENT_PID", QString::number(pid));
+    env.insert("LAUNCHER_PID", QString::number(pid));
     helper.setProcessEnvironment(env);
     helper.start();
     ASSERT_TRUE(helper.waitForFinished(10000));

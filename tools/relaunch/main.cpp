@@ -2,7 +2,7 @@
 // waits until that program has ended, then starts the program again from ../bin/
 // beside this helper's own folder, and exits. It runs nothing named from outside.
 //
-// The process to wait for is the one given in TARLOWEN_PARENT_PID (the program sets it,
+// The process to wait for is the one given in LAUNCHER_PID (the program sets it,
 // since a detached start leaves the helper with another parent), else the parent.
 
 #include <cerrno>
@@ -26,7 +26,7 @@ constexpr auto kMaxWait = std::chrono::seconds(30);
 
 pid_t pidFromEnvironment()
 {
-    const char* text = std::getenv("TARLOWEN_PARENT_PID");
+    const char* text = std::getenv("LAUNCHER_PID");
     if (!text || !*text)
         return 0;
     char* end = nullptr;
@@ -80,7 +80,7 @@ int main()
     const pid_t fromEnv = pidFromEnvironment();
     const bool watchParent = fromEnv == 0;
     const pid_t watched = watchParent ? getppid() : fromEnv;
-    unsetenv("TARLOWEN_PARENT_PID");
+    unsetenv("LAUNCHER_PID");
 
     const std::string folder = ownFolder();
     if (folder.empty()) {
