@@ -5,6 +5,7 @@
 //
 //   bench_longline FILE EXPORT_PATH        (BENCH_KEYS: keys to type, 20 unless set)
 #include "Application.h"
+#include "BenchSupport.h"
 #include "TestSupport.h"
 
 #include "Controls.h"
@@ -25,59 +26,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-// Kilobytes from /proc/self/status ("VmRSS", "VmHWM").
-long statusKiB(const char* key)
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray want = QByteArray(key) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(want))
-            return line.mid(want.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Times of the paints of the watched widgets, in ms since the clock started.
-class PaintWatch : public QObject {
-public:
-    QElapsedTimer clock;
-    std::vector<qint64> paints;
-    QList<QWidget*> watched;
-    PaintWatch() { clock.start(); }
-
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && watched.contains(o))
-            paints.push_back(clock.elapsed());
-        return false;
-    }
-    // The longest stretch in [from, to] without a paint, the ends included; gapEnd: where
-    // it ended, in ms from `from`.
-    qint64 longestGap(qint64 from, qint64 to, qint64* gapEnd) const
-    {
-        qint64 last = from, gap = 0;
-        *gapEnd = 0;
-        auto stretch = [&](qint64 t) {
-            if (t - last > gap) {
-                gap = t - last;
-                *gapEnd = t - from;
-            }
-        };
-        for (qint64 t : paints) {
-            if (t < from || t > to)
-                continue;
-            stretch(t);
-            last = t;
-        }
-        stretch(to);
-        return gap;
-    }
-};
-
-} // namespace
+using Bench::StatusKiB;
 
 int main(int argc, char** argv)
 {
@@ -99,11 +48,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no main window\n");
         return 1;
     }
-    const long idleKiB = statusKiB("VmRSS");
+    const long idleKiB = StatusKiB("VmRSS");
 
     QAbstractItemView* list = w->Listbox1()._View();
     auto* editor = qobject_cast<QAbstractScrollArea*>(w->OutputArea1()._Editor());
-    PaintWatch watch;
+    Bench::PaintClock watch;
     watch.watched = {list->viewport(), editor->viewport()};
     qapp.installEventFilter(&watch);
     QTimer ticker;
@@ -112,7 +61,7 @@ int main(int argc, char** argv)
         editor->viewport()->update();
     });
     ticker.start(16);
-    auto now = [&watch] { return watch.clock.elapsed(); };
+    auto now = [&watch] { return watch.Now(); };
 
     const qint64 start = now();
     // Drop: until the list holds the row and has shown it.
@@ -153,9 +102,9 @@ int main(int argc, char** argv)
     w->ExportButton1().Push();
     const qint64 exported = now();
     TestSupport::ProcessEvents(100);
-    qint64 gapEnd = 0;
-    const qint64 gap = watch.longestGap(start, now(), &gapEnd);
-    const long peakKiB = statusKiB("VmHWM");
+    const Bench::Paints paints = watch.Between(start, now());
+    const qint64 gap = paints.longestGap, gapEnd = paints.gapEnd;
+    const long peakKiB = StatusKiB("VmHWM");
 
     // Typing at the end of the line, each key until it shows; every other key comes right
     // after the once-a-second readiness timer has read the whole text.

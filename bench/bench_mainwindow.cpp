@@ -4,6 +4,7 @@
 //
 //   bench_mainwindow FILE begin|end|delete PHRASE EXPORT_PATH
 #include "Application.h"
+#include "BenchSupport.h"
 #include "TestSupport.h"
 
 #include "Controls.h"
@@ -29,58 +30,6 @@
 #include <vector>
 
 namespace {
-
-// Kilobytes from /proc/self/status ("VmRSS", "VmHWM").
-long statusKiB(const char* key)
-{
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray want = QByteArray(key) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(want))
-            return line.mid(want.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Counts paints of the window's widgets with their times.
-class PaintCounter : public QObject {
-public:
-    QElapsedTimer clock;
-    std::vector<qint64> paints;  // ms since clock start
-    PaintCounter() { clock.start(); }
-
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        // Real paints only: an update request that paints nothing is no frame on screen.
-        if (e->type() == QEvent::Paint && o->isWidgetType())
-            paints.push_back(clock.elapsed());
-        return false;
-    }
-    // Paints in [from, to] and the longest stretch without one, the ends included.
-    // gapEnd: where the longest stretch ended, in ms from the start.
-    void summary(qint64 from, qint64 to, int& count, qint64& maxGap, qint64& gapEnd) const
-    {
-        count = 0;
-        maxGap = 0;
-        gapEnd = 0;
-        qint64 last = from;
-        auto stretch = [&](qint64 t) {
-            if (t - last > maxGap) {
-                maxGap = t - last;
-                gapEnd = t - from;
-            }
-        };
-        for (qint64 t : paints) {
-            if (t < from || t > to)
-                continue;
-            ++count;
-            stretch(t);
-            last = t;
-        }
-        stretch(to);
-    }
-};
 
 struct Stage {
     const char* name;
@@ -116,11 +65,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no main window\n");
         return 1;
     }
-    const long idleKiB = statusKiB("VmRSS");
+    const long idleKiB = Bench::StatusKiB("VmRSS");
 
-    PaintCounter counter;
+    Bench::PaintClock counter;
     qapp.installEventFilter(&counter);
-    auto now = [&counter] { return counter.clock.elapsed(); };
+    auto now = [&counter] { return counter.Now(); };
     QAbstractItemView* listView = w->Listbox1()._View();
     QWidget* editor = w->OutputArea1()._Editor();
     auto showNow = [](QWidget* widget) {
@@ -142,7 +91,7 @@ int main(int argc, char** argv)
     TestSupport::WaitFor([&] { return listView->model()->rowCount() == rows; }, 600000);
     showNow(listView);
     drop.to = now();
-    const long dropPeakKiB = statusKiB("VmHWM");
+    const long dropPeakKiB = Bench::StatusKiB("VmHWM");
 
     // The user's choices: a position, the phrase, the mode.
     // On the indicator: the middle of the control may lie past a short caption.
@@ -178,7 +127,7 @@ int main(int argc, char** argv)
     w->OutputArea1()._Flush();
     showNow(editor);
     action.to = now();
-    const long actionPeakKiB = statusKiB("VmHWM");
+    const long actionPeakKiB = Bench::StatusKiB("VmHWM");
 
     // What the once-a-second readiness timer costs on the full output.
     QElapsedTimer textRead;
@@ -192,19 +141,17 @@ int main(int argc, char** argv)
     exportStage.from = now();
     w->ExportButton1().Push();
     exportStage.to = now();
-    const long peakKiB = statusKiB("VmHWM");
+    const long peakKiB = Bench::StatusKiB("VmHWM");
 
     const bool problems = !TestSupport::Rec().messages.isEmpty();
-    int dropPaints = 0, actionPaints = 0;
-    qint64 dropGap = 0, actionGap = 0, dropGapEnd = 0, actionGapEnd = 0;
-    counter.summary(drop.from, drop.to, dropPaints, dropGap, dropGapEnd);
+    const Bench::Paints dropPaints = counter.Between(drop.from, drop.to);
     if (qEnvironmentVariableIsSet("BENCH_PAINTS")) {
         for (qint64 t : counter.paints)
             if (t >= drop.from && t <= action.to)
                 std::fprintf(stderr, "%s %lld\n", t <= drop.to ? "drop" : "action",
                              t - (t <= drop.to ? drop.from : action.from));
     }
-    counter.summary(action.from, action.to, actionPaints, actionGap, actionGapEnd);
+    const Bench::Paints actionPaints = counter.Between(action.from, action.to);
     const double total = drop.ms() + action.ms() + exportStage.ms();
     const double fileMiB = QFileInfo(input).size() / 1048576.0;
 
@@ -213,8 +160,8 @@ int main(int argc, char** argv)
                 " drop_paints=%d drop_gap_ms=%lld action_paints=%d action_gap_ms=%lld"
                 " drop_gap_end_ms=%lld action_gap_end_ms=%lld messages=%d\n",
                 rows, mode.constData(), drop.ms(), action.ms(), exportStage.ms(), total, timerMs,
-                idleKiB / 1024.0, peakKiB / 1024.0, dropPeakKiB / 1024.0, actionPeakKiB / 1024.0, fileMiB, dropPaints, qint64(dropGap), actionPaints,
-                qint64(actionGap), qint64(dropGapEnd), qint64(actionGapEnd),
+                idleKiB / 1024.0, peakKiB / 1024.0, dropPeakKiB / 1024.0, actionPeakKiB / 1024.0, fileMiB, dropPaints.count, qint64(dropPaints.longestGap), actionPaints.count,
+                qint64(actionPaints.longestGap), qint64(dropPaints.gapEnd), qint64(actionPaints.gapEnd),
                 int(TestSupport::Rec().messages.size()));
     if (problems)
         for (const QString& m : TestSupport::Rec().messages)

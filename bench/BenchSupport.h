@@ -1,0 +1,75 @@
+#pragma once
+// What both benchmarks measure besides time: the process's memory and the paints of the
+// window.
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QList>
+#include <QObject>
+#include <QWidget>
+#include <vector>
+
+namespace Bench {
+
+// Kilobytes from /proc/self/status ("VmRSS", "VmHWM").
+inline long StatusKiB(const char* key)
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray want = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(want))
+            return line.mid(want.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The paints in a stretch of time and the longest stretch without one, the ends included;
+// end: where the longest stretch ended, in ms from the stretch's start.
+struct Paints {
+    int count = 0;
+    qint64 longestGap = 0;
+    qint64 gapEnd = 0;
+};
+
+// Records the times of real paints (an update request that paints nothing is no frame on
+// screen) of the watched widgets, or of every widget when none is named.
+class PaintClock : public QObject {
+public:
+    QElapsedTimer clock;
+    std::vector<qint64> paints;  // ms since the clock started
+    QList<QObject*> watched;
+    PaintClock() { clock.start(); }
+    qint64 Now() const { return clock.elapsed(); }
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && (watched.isEmpty() || watched.contains(o)))
+            paints.push_back(clock.elapsed());
+        return false;
+    }
+
+    Paints Between(qint64 from, qint64 to) const
+    {
+        Paints p;
+        qint64 last = from;
+        auto stretch = [&](qint64 t) {
+            if (t - last > p.longestGap) {
+                p.longestGap = t - last;
+                p.gapEnd = t - from;
+            }
+        };
+        for (qint64 t : paints) {
+            if (t < from || t > to)
+                continue;
+            ++p.count;
+            stretch(t);
+            last = t;
+        }
+        stretch(to);
+        return p;
+    }
+};
+
+}
