@@ -413,6 +413,10 @@ TEST_F(TextIntegrity, SavingOverAWritableFileInAReadOnlyFolder)
     if (pid == 0) {
         if (root && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
             ::_exit(10);
+        // A folder above the test's own may be closed to that user (a chroot whose root is
+        // private): then nothing can be tried here.
+        if (::access(QFile::encodeName(target).constData(), W_OK) != 0)
+            ::_exit(14);
         // The folders really refuse a new file.
         const QByteArray probe = QFile::encodeName(folder + "/probe");
         if (::open(probe.constData(), O_CREAT | O_WRONLY, 0600) >= 0 || errno != EACCES)
@@ -433,6 +437,8 @@ TEST_F(TextIntegrity, SavingOverAWritableFileInAReadOnlyFolder)
     for (const QString& dir : {folder, DataFolder()})
         ::chmod(QFile::encodeName(dir).constData(), 0755);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 14)
+        GTEST_SKIP() << "the test's folders cannot be reached by an unprivileged user on this machine";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no user switch, 11: the folder takes new files, 12: export reported, "
                                          "13: the preferences save reported";
     EXPECT_EQ(ReadFile(target), "caf\xC3\xA9!\n");
