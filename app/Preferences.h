@@ -16,6 +16,7 @@ struct Preferences {
     // reads as "". False, with nothing read, when the file is missing or cannot be opened.
     bool Read(const FolderItemPtr& file);
     // The three lines, each trimmed. False when the file could not be written; an
-    // existing file is then left as it was.
+    // existing file is then left as it was, unless its folder took no new file and it
+    // had to be written in place.
     bool Write(const FolderItemPtr& file) const;
 };

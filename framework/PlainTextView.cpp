@@ -1,7 +1,6 @@
 #include "PlainTextView.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -89,159 +88,9 @@ struct PlainTextView::LayoutCache {
     }
 };
 
-// ---------------------------------------------------------------------------------------
-// Accessibility: what a screen reader reads of the view.
-
-namespace {
-
-int clampInt(qsizetype v) { return int(qBound<qsizetype>(0, v, qsizetype(INT_MAX))); }
-
-class AccessibleTextView : public QAccessibleWidget,
-                           public QAccessibleTextInterface,
-                           public QAccessibleEditableTextInterface {
-public:
-    explicit AccessibleTextView(PlainTextView* v) : QAccessibleWidget(v, QAccessible::EditableText) {}
-
-    PlainTextView* view() const { return static_cast<PlainTextView*>(widget()); }
-
-    void* interface_cast(QAccessible::InterfaceType t) override
-    {
-        if (t == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface*>(this);
-        if (t == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.multiLine = true;
-        s.selectableText = true;
-        s.editable = !view()->isReadOnly();
-        s.readOnly = view()->isReadOnly();
-        return s;
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return view()->text();
-        return QAccessibleWidget::text(t);
-    }
-
-    // Selection: one at most.
-    void selection(int index, int* start, int* end) const override
-    {
-        *start = *end = 0;
-        if (index != 0 || !view()->hasSelection())
-            return;
-        *start = clampInt(qMin(view()->cursorPosition(), view()->anchorPosition()));
-        *end = clampInt(qMax(view()->cursorPosition(), view()->anchorPosition()));
-    }
-    int selectionCount() const override { return view()->hasSelection() ? 1 : 0; }
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
-    void removeSelection(int index) override
-    {
-        if (index == 0)
-            view()->setCursorPosition(view()->cursorPosition());
-    }
-    void setSelection(int index, int start, int end) override
-    {
-        if (index != 0)
-            return;
-        view()->setCursorPosition(start);
-        view()->setCursorPosition(end, true);
-    }
-
-    int cursorPosition() const override { return clampInt(view()->cursorPosition()); }
-    void setCursorPosition(int pos) override { view()->setCursorPosition(pos); }
-
-    QString text(int start, int end) const override
-    {
-        const QString& t = view()->text();
-        start = qBound(0, start, clampInt(t.size()));
-        end = qBound(start, end, clampInt(t.size()));
-        return t.mid(start, end - start);
-    }
-    int characterCount() const override { return clampInt(view()->text().size()); }
-
-    QRect characterRect(int offset) const override
-    {
-        const QRect r = view()->characterRect(offset);
-        return r.isEmpty() ? QRect() : QRect(view()->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
-    int offsetAtPoint(const QPoint& point) const override
-    {
-        return int(view()->positionAt(view()->viewport()->mapFromGlobal(point)));
-    }
-    void scrollToSubstring(int start, int) override { view()->ensureVisible(start); }
-    QString attributes(int offset, int* start, int* end) const override
-    {
-        *start = 0;
-        *end = characterCount();
-        Q_UNUSED(offset);
-        return QString();
-    }
-
-    // Lines are the rows shown, as in the standard editor; other units from the text.
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
-    {
-        if (type != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textAtOffset(offset, type, start, end);
-        qsizetype from = 0, to = 0;
-        view()->rowBounds(qBound<qsizetype>(0, qsizetype(offset), view()->text().size()), &from, &to);
-        *start = clampInt(from);
-        *end = clampInt(to);
-        return view()->text().mid(from, to - from);
-    }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
-    {
-        if (type != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textBeforeOffset(offset, type, start, end);
-        qsizetype from = 0, to = 0;
-        view()->rowBounds(qBound<qsizetype>(0, qsizetype(offset), view()->text().size()), &from, &to);
-        if (from == 0) {
-            *start = *end = -1;
-            return QString();
-        }
-        return textAtOffset(int(from - 1), type, start, end);
-    }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
-    {
-        if (type != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textAfterOffset(offset, type, start, end);
-        qsizetype from = 0, to = 0;
-        view()->rowBounds(qBound<qsizetype>(0, qsizetype(offset), view()->text().size()), &from, &to);
-        if (to >= view()->text().size()) {
-            *start = *end = -1;
-            return QString();
-        }
-        const qsizetype next = view()->text().at(to) == u'\n' ? to + 1 : to;
-        return textAtOffset(int(next), type, start, end);
-    }
-
-    void deleteText(int start, int end) override { view()->replace(start, end, QString()); }
-    void insertText(int offset, const QString& text) override { view()->replace(offset, offset, text); }
-    void replaceText(int start, int end, const QString& text) override { view()->replace(start, end, text); }
-};
-
-QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
-{
-    if (auto* v = qobject_cast<PlainTextView*>(object))
-        return new AccessibleTextView(v);
-    return nullptr;
-}
-
-} // namespace
-
 PlainTextView::PlainTextView(QWidget* parent) : QAbstractScrollArea(parent), cache_(std::make_unique<LayoutCache>())
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(accessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    _InstallPlainTextViewAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -310,7 +159,7 @@ void PlainTextView::appendText(const QString& t)
     if (lineOf(from) < top_.line + visibleLines() + 1)
         viewport()->update();
     if (QAccessible::isActive()) {
-        QAccessibleTextInsertEvent ev(this, clampInt(from), text_.mid(from));
+        QAccessibleTextInsertEvent ev(this, accessibleOffset(from), text_.mid(from));
         QAccessible::updateAccessibility(&ev);
     }
     Q_EMIT textChanged();
@@ -409,13 +258,13 @@ void PlainTextView::replaceRange(qsizetype from, qsizetype to, const QString& wi
     updateScrollBars();
     if (QAccessible::isActive()) {
         if (removed.isEmpty()) {
-            QAccessibleTextInsertEvent ev(this, clampInt(from), with);
+            QAccessibleTextInsertEvent ev(this, accessibleOffset(from), with);
             QAccessible::updateAccessibility(&ev);
         } else if (with.isEmpty()) {
-            QAccessibleTextRemoveEvent ev(this, clampInt(from), removed);
+            QAccessibleTextRemoveEvent ev(this, accessibleOffset(from), removed);
             QAccessible::updateAccessibility(&ev);
         } else {
-            QAccessibleTextUpdateEvent ev(this, clampInt(from), removed, with);
+            QAccessibleTextUpdateEvent ev(this, accessibleOffset(from), removed, with);
             QAccessible::updateAccessibility(&ev);
         }
     }
@@ -964,8 +813,8 @@ void PlainTextView::setCursorPosition(qsizetype pos, bool keepAnchor)
     typing_ = false;
     cursorMoved();
     if (QAccessible::isActive() && (hadSelection || hasSelection())) {
-        QAccessibleTextSelectionEvent ev(this, clampInt(qMin(cursor_, anchor_)), clampInt(qMax(cursor_, anchor_)));
-        ev.setCursorPosition(clampInt(cursor_));
+        QAccessibleTextSelectionEvent ev(this, accessibleOffset(qMin(cursor_, anchor_)), accessibleOffset(qMax(cursor_, anchor_)));
+        ev.setCursorPosition(accessibleOffset(cursor_));
         QAccessible::updateAccessibility(&ev);
     }
 }
@@ -983,7 +832,7 @@ void PlainTextView::cursorMoved()
 void PlainTextView::notifyCursor()
 {
     if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent ev(this, clampInt(cursor_));
+        QAccessibleTextCursorEvent ev(this, accessibleOffset(cursor_));
         QAccessible::updateAccessibility(&ev);
     }
     if (hasFocus())

@@ -16,6 +16,11 @@
 
 class QTextLayout;
 
+// Accessible positions are ints; past the last one, a text reports the last.
+inline int accessibleOffset(qsizetype v) { return int(qBound<qsizetype>(0, v, qsizetype(INT_MAX))); }
+// Lets screen readers read every PlainTextView as an editable text; once is enough.
+void _InstallPlainTextViewAccessibility();
+
 class PlainTextView : public QAbstractScrollArea {
     Q_OBJECT
 public:
