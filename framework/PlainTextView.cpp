@@ -692,12 +692,9 @@ QRect PlainTextView::characterRect(qsizetype pos) const
         return {};
     const Row r = rowOf(pos);
     int y = 0;
-    if (!rowOnScreen(r, &y))
+    const QTextLine l = shownLine(r, &y);
+    if (!l.isValid())
         return {};
-    QTextLayout* layout = layoutFor(r.line, r.piece);
-    if (r.row >= layout->lineCount())
-        return {};
-    const QTextLine l = layout->lineAt(r.row);
     const int lpos = toLayout(r.line, r.piece, pos);
     const qreal x1 = l.cursorToX(lpos);
     const qreal x2 = text_.at(pos) == u'\n' ? x1 + fontMetrics().averageCharWidth() : l.cursorToX(lpos + 1);
@@ -708,15 +705,23 @@ QRect PlainTextView::cursorRect() const
 {
     const Row r = rowOf(cursor_, true);
     int y = 0;
-    if (!rowOnScreen(r, &y))
-        return {};
-    QTextLayout* layout = layoutFor(r.line, r.piece);
-    if (r.row >= layout->lineCount())
+    const QTextLine l = shownLine(r, &y);
+    if (!l.isValid())
         return {};
     int lpos = toLayout(r.line, r.piece, cursor_);
     if (preeditIn(r.line, r.piece))
         lpos += preeditCursor_;
-    return QRect(int(layout->lineAt(r.row).cursorToX(lpos)) + kMargin, y, 1, lineHeight());
+    return QRect(int(l.cursorToX(lpos)) + kMargin, y, 1, lineHeight());
+}
+
+QTextLine PlainTextView::shownLine(const Row& r, int* y) const
+{
+    if (!rowOnScreen(r, y))
+        return {};
+    QTextLayout* layout = layoutFor(r.line, r.piece);
+    if (r.row >= layout->lineCount())
+        return {};
+    return layout->lineAt(r.row);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QTextLayout;
+class QTextLine;
 
 // Accessible positions are ints; past the last one, a text reports the last.
 inline int accessibleOffset(qsizetype v) { return int(qBound<qsizetype>(0, v, qsizetype(INT_MAX))); }
@@ -145,6 +146,8 @@ private:
     qsizetype posInRow(const Row& r, qreal x) const;
     qreal xOf(qsizetype pos) const;
     bool rowOnScreen(const Row& r, int* y) const;
+    // The laid-out line that shows r and its y in the viewport; not valid when r does not show.
+    QTextLine shownLine(const Row& r, int* y) const;
     qsizetype posAt(const QPoint& viewportPoint) const;
     int lineHeight() const;
     int visibleLines() const;
