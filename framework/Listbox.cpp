@@ -1,5 +1,7 @@
 #include "Listbox.h"
 
+#include "Strings.h"
+
 #include <QAbstractListModel>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
@@ -166,11 +168,7 @@ public:
         // No tooltip of a row's own: it would hide the list's help tag over the rows.
         if (role == Qt::DisplayRole) {
             QString shown = rows.at(size_t(index.row()), Listbox::kShownCharacters);
-            // A row is one line: the separators the view would break it at show as spaces,
-            // as in the output area.
-            for (QChar& c : shown)
-                if (c.unicode() == 0x2028 || c.unicode() == 0x2029)
-                    c = u' ';
+            _SeparatorsAsBlanks(shown);
             return shown;
         }
         return {};

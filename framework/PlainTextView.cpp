@@ -1,5 +1,7 @@
 #include "PlainTextView.h"
 
+#include "Strings.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -364,10 +366,7 @@ QTextLayout* PlainTextView::layoutFor(qsizetype line, qsizetype piece) const
     if (it != cache_->byStart.end() && it->second.length == length)
         return it->second.layout.get();
     QString shown = text_.mid(start, length);
-    // Only LF ends a line: the separators Qt would break at show as spaces.
-    for (QChar& c : shown)
-        if (c.unicode() == 0x2028 || c.unicode() == 0x2029)
-            c = u' ';
+    _SeparatorsAsBlanks(shown);
     auto layout = std::make_unique<QTextLayout>(shown, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

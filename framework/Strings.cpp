@@ -348,3 +348,10 @@ Int32 ToInt32(double d)
         return std::numeric_limits<Int32>::max();
     return Int32(r);
 }
+
+void _SeparatorsAsBlanks(QString& shown)
+{
+    for (QChar& c : shown)
+        if (c.unicode() == 0x2028 || c.unicode() == 0x2029)
+            c = u' ';
+}

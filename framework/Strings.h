@@ -43,3 +43,7 @@ String Mid(const String& s, Int32 start, Int32 count = -1);
 // properties: rounded to nearest (halves away from zero), clamped to the Int32 range,
 // NaN gives 0.
 Int32 ToInt32(double d);
+
+// On screen only CR and LF end a line: Qt would also break at U+2028 and U+2029, which
+// are characters of their line, so a text shown as one line shows them as blanks.
+void _SeparatorsAsBlanks(QString& shown);
