@@ -2,15 +2,32 @@
 // What both benchmarks measure besides time: the process's memory and the paints of the
 // window.
 
+#include "TestSupport.h"
+#include "Window1.h"
+
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QList>
 #include <QObject>
 #include <QWidget>
+#include <cstdio>
 #include <vector>
 
 namespace Bench {
+
+// Starts the program as its own start-up does, with the seams recording, and lets it
+// settle; its main window, or nullptr (said on stderr) when none opened.
+inline class Window1* StartProgram()
+{
+    TestSupport::InstallRecorders();
+    TestSupport::StartProgram();
+    TestSupport::ProcessEvents(200);
+    class Window1* w = Window1();
+    if (!w)
+        std::fprintf(stderr, "no main window\n");
+    return w;
+}
 
 // Kilobytes from /proc/self/status ("VmRSS", "VmHWM").
 inline long StatusKiB(const char* key)

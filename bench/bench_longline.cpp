@@ -40,14 +40,9 @@ int main(int argc, char** argv)
     const QString input = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const QString exportPath = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
 
-    TestSupport::InstallRecorders();
-    TestSupport::StartProgram();
-    TestSupport::ProcessEvents(200);
-    class Window1* w = Window1();
-    if (!w) {
-        std::fprintf(stderr, "no main window\n");
+    class Window1* w = Bench::StartProgram();
+    if (!w)
         return 1;
-    }
     const long idleKiB = StatusKiB("VmRSS");
 
     QAbstractItemView* list = w->Listbox1()._View();

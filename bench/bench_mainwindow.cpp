@@ -57,14 +57,9 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    TestSupport::InstallRecorders();
-    TestSupport::StartProgram();
-    TestSupport::ProcessEvents(200);
-    class Window1* w = Window1();
-    if (!w) {
-        std::fprintf(stderr, "no main window\n");
+    class Window1* w = Bench::StartProgram();
+    if (!w)
         return 1;
-    }
     const long idleKiB = Bench::StatusKiB("VmRSS");
 
     Bench::PaintClock counter;
