@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include <ctime>
+#include <functional>
 
 using namespace TestSupport;
 
@@ -99,7 +100,7 @@ TEST(RealProgramLifecycle, CloseDuringALongLoadWaitsForTheLoad)
     const QString file = p.Scratch() + "/two-million.txt";
     WriteLines(file, 2000000);
     const QString drop = "drop Window1 Canvas1 " + file;
-    const bool ended = p.Run({"300 " + drop, "30 close Window1"});
+    const bool ended = p.Run({"300 " + drop, "0 close Window1"});
     ExpectCleanExit(p, ended);
     // The close came while the load ran, and the load went on to its end.
     const qsizetype closed = p.Output().indexOf(StepDone("close Window1"));
@@ -128,6 +129,22 @@ protected:
     QString Path(const QString& name) const { return work_.path() + "/" + name; }
 };
 
+// Runs `f` at the next turn of the event loop, which is the long loop's first yield when a
+// load starts right after: no guess at how long the load takes. Declared after what `f`
+// uses, it goes first, so a failed assertion can't leave it to fire into a finished test.
+class AtTheNextYield {
+public:
+    explicit AtTheNextYield(std::function<void()> f)
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, std::move(f));
+        timer_.start(0);
+    }
+
+private:
+    QTimer timer_;
+};
+
 TEST_F(LoopTest, ADropDuringALoadIsRefused)
 {
     const QString first = Path("first.txt");
@@ -138,7 +155,7 @@ TEST_F(LoopTest, ADropDuringALoadIsRefused)
     bool loading = true;
     bool cameDuringLoad = false;
     bool accepted = true;
-    QTimer::singleShot(100, [&] {
+    const AtTheNextYield secondDrop([&] {
         cameDuringLoad = loading && _LongLoopRunning();
         accepted = DropFiles(W()->Canvas1(), {second});
     });
@@ -170,7 +187,7 @@ TEST_F(LoopTest, TheCloseBoxDuringALoadClosesAfterIt)
     QMainWindow* widget = main->_Widget();
     bool closedAtOnce = true;
     bool came = false;
-    QTimer::singleShot(30, [&] {
+    const AtTheNextYield closeBox([&] {
         came = _LongLoopRunning();
         QCloseEvent close;  // as the window system sends it
         QCoreApplication::sendEvent(widget->windowHandle(), &close);
