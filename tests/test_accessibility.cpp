@@ -46,6 +46,15 @@ TEST_F(Accessibility, EveryControlHasItsRoleAndAName)
         QAccessible::Role role;
         QString name;
     };
+    const auto expectRolesAndNames = [](const auto& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            QAccessibleInterface* a = Accessible(*c.control);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->role(), c.role);
+            EXPECT_EQ(a->text(QAccessible::Name), c.name);
+        }
+    };
     const Case main[] = {
         {"drop area", &w->Canvas1(), QAccessible::Client, "Drag and drop a text file (.txt, .rtf)"},
         {"phrase field", &w->AddField1(), QAccessible::EditableText, "Phrase"},
@@ -59,13 +68,7 @@ TEST_F(Accessibility, EveryControlHasItsRoleAndAName)
     };
     // The link is cut short on screen; it is read out whole.
     ASSERT_GT(w->StaticText1()._Widget()->fontMetrics().horizontalAdvance(DeveloperSiteUrl()), 140);
-    for (const Case& c : main) {
-        SCOPED_TRACE(c.what);
-        QAccessibleInterface* a = Accessible(*c.control);
-        ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->role(), c.role);
-        EXPECT_EQ(a->text(QAccessible::Name), c.name);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectRolesAndNames(main));
 
     Window1()->Hide();
     class WindowP* p = WindowP();
@@ -77,13 +80,7 @@ TEST_F(Accessibility, EveryControlHasItsRoleAndAName)
         {"V field", &p->ExField2(), QAccessible::EditableText, "V"},
         {"H label", &p->StaticText3(), QAccessible::StaticText, "H:"},
     };
-    for (const Case& c : prefs) {
-        SCOPED_TRACE(c.what);
-        QAccessibleInterface* a = Accessible(*c.control);
-        ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->role(), c.role);
-        EXPECT_EQ(a->text(QAccessible::Name), c.name);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectRolesAndNames(prefs));
     // The check box says whether it is ticked, and ticking it by its action ticks it.
     QAccessibleInterface* box = Accessible(p->CheckBox1());
     EXPECT_TRUE(box->state().checkable);
