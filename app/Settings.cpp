@@ -1,12 +1,14 @@
 #include "Settings.h"
 
+#include "HTTPSocket.h"
 #include "System.h"
 
-// An empty variable counts as unset: the built-in address stays.
+// Only an http or https address with a host stands in for the built-in one: anything else
+// (empty, a file: address, a name of a program) would be handed to the desktop to open.
 static String setting(const char* env, const char* builtIn)
 {
     const String v = EnvironmentVariable(env);
-    return v.isEmpty() ? String::fromUtf8(builtIn) : v;
+    return IsWebAddress(v) ? v : String::fromUtf8(builtIn);
 }
 
 String VersionCheckUrl() { return setting("TARLOWEN_VERSION_CHECK_URL", TARLOWEN_VERSION_CHECK_URL); }

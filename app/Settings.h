@@ -1,6 +1,7 @@
 #pragma once
 // The program's web addresses and version text. Each has a built-in value set by the
-// build; an environment variable of the same name, when set, stands in for it at run time.
+// build; an environment variable of the same name, when it holds an http or https address
+// with a host, stands in for it at run time.
 
 #include "Types.h"
 

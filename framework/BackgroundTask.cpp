@@ -1,5 +1,7 @@
 #include "BackgroundTask.h"
 
+#include "ProgramCall.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QList>
@@ -52,7 +54,7 @@ void idleCheck()
     }
     const QList<std::function<void()>> due = std::exchange(g_whenIdle, {});
     for (const auto& f : due)
-        f();
+        _CallProgram(f);
 }
 
 struct Yield {
@@ -115,4 +117,7 @@ void BackgroundTask()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // Updates the pass above asked for are painted now, not a pass later.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    // A handler that ran in the yield raised: the loop ends with it, as it would have had
+    // the exception come through the yield.
+    _RaisePendingException();
 }

@@ -2,182 +2,55 @@
 
 #include "Application.h"
 #include "FileType.h"
+#include "ProgramCall.h"
 #include "Window.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionFrame>
+#include <QTextDocument>
 #include <QUrl>
 #include <QWidget>
 
-#include <cmath>
+#include <utility>
 
 namespace {
 bool g_contextualClick = false;
+std::optional<QPoint> g_keyboardMenuAt;
 
-QStringList localFiles(const QMimeData* mime)
+// The paths as the file system has them: the URL's percent-decoded bytes. A QString
+// would turn bytes that are not UTF-8 into U+FFFD, and no file has that name.
+QList<QByteArray> localFiles(const QMimeData* mime)
 {
-    QStringList files;
+    QList<QByteArray> files;
     if (!mime || !mime->hasUrls())
         return files;
-    for (const QUrl& u : mime->urls())
-        if (u.isLocalFile())
-            files << u.toLocalFile();
+    for (const QUrl& u : mime->urls()) {
+        if (!u.isLocalFile())
+            continue;
+        const QByteArray path = QByteArray::fromPercentEncoding(u.path(QUrl::FullyEncoded).toLatin1());
+        if (!path.isEmpty())
+            files << path;
+    }
     return files;
+}
+
+// File types go by the name's extension, which reads the same decoded or not.
+bool acceptable(const RectControl& c, const QList<QByteArray>& files)
+{
+    return !files.isEmpty() && !c._AcceptedTypes().isEmpty()
+           && FileTypeRegistry::MatchesAny(c._AcceptedTypes(), QFile::decodeName(files.first()));
 }
 }
 
 bool IsContextualClick() { return g_contextualClick; }
+std::optional<QPoint> _ContextualMenuPoint() { return g_keyboardMenuAt; }
 
-namespace {
-bool fractional(qreal dpr) { return std::abs(dpr - std::round(dpr)) > 1e-6; }
-
-// At a fractional scale a frame is drawn at fractional device pixels: where it lands
-// outside the widget's whole pixels it is clipped, and a scroll area's viewport and scroll
-// bars, placed at whole logical pixels, cover what is left of the right and bottom lines.
-// This draws the frame on top of them instead, on the whole device pixels inside the
-// control's box, and fills the sliver a scroll area's children leave inside it.
-class WholeFrame : public QWidget {
-public:
-    explicit WholeFrame(QFrame* frame) : QWidget(frame), frame_(frame)
-    {
-        setObjectName(QStringLiteral("qt_whole_frame"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        setGeometry(frame->rect());
-        show();
-    }
-
-    void Follow()
-    {
-        if (geometry() != frame_->rect())
-            setGeometry(frame_->rect());
-        raise();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override
-    {
-        const qreal dpr = devicePixelRatioF();
-        if (!fractional(dpr) || frame_->frameWidth() <= 0)
-            return;
-        QPainter p(this);
-        const QTransform toDevice = p.deviceTransform();
-        const QRectF box = toDevice.mapRect(QRectF(rect()));
-        constexpr double eps = 1e-6;
-        const QRect whole(QPoint(int(std::ceil(box.left() - eps)), int(std::ceil(box.top() - eps))),
-                          QPoint(int(std::floor(box.right() + eps)) - 1, int(std::floor(box.bottom() + eps)) - 1));
-        if (whole.width() < 3 || whole.height() < 3)
-            return;
-
-        // From here on one unit is one device pixel, with whole.topLeft() at the origin.
-        QTransform pixels;
-        pixels.translate((whole.left() - toDevice.dx()) / dpr, (whole.top() - toDevice.dy()) / dpr);
-        pixels.scale(1 / dpr, 1 / dpr);
-        p.setWorldTransform(pixels);
-        p.setRenderHint(QPainter::Antialiasing, false);
-
-        if (qobject_cast<QAbstractScrollArea*>(frame_)) {
-            // The children cover their rounded device rectangles.
-            const QRectF inner = toDevice.mapRect(QRectF(frame_->contentsRect()));
-            const QRect covered(QPoint(qRound(inner.left()), qRound(inner.top())),
-                                QPoint(qRound(inner.right()) - 1, qRound(inner.bottom()) - 1));
-            QRegion sliver(whole.adjusted(1, 1, -1, -1));
-            sliver -= covered;
-            for (const QRect& r : sliver.translated(-whole.topLeft()))
-                p.fillRect(r, frame_->palette().color(QPalette::Base));
-            for (QScrollBar* bar : frame_->findChildren<QScrollBar*>())
-                DrawLostEdge(p, bar, toDevice, whole.topLeft(), e->region());
-        }
-
-        QStyleOptionFrame opt;
-        opt.initFrom(frame_);
-        opt.rect = QRect(QPoint(0, 0), whole.size());
-        opt.lineWidth = 1;
-        opt.midLineWidth = 0;
-        opt.frameShape = frame_->frameShape();
-        if (frame_->frameShadow() == QFrame::Sunken)
-            opt.state |= QStyle::State_Sunken;
-        else if (frame_->frameShadow() == QFrame::Raised)
-            opt.state |= QStyle::State_Raised;
-        frame_->style()->drawPrimitive(QStyle::PE_Frame, &opt, &p, frame_);
-    }
-
-private:
-    // A scroll bar at a fractional device position loses its first column (or row) to
-    // clipping, where the style draws its edge against the text: that one line is drawn
-    // here, from the scroll bar as it draws itself at a whole position.
-    void DrawLostEdge(QPainter& p, QScrollBar* bar, const QTransform& toDevice, QPoint origin, const QRegion& dirty)
-    {
-        if (!bar->isVisibleTo(frame_) || bar->width() <= 0 || bar->height() <= 0)
-            return;
-        const QRect logical(bar->mapTo(frame_, QPoint(0, 0)), bar->size());
-        if (!dirty.intersects(logical.adjusted(-1, -1, 1, 1)))
-            return;
-        const bool vertical = bar->orientation() == Qt::Vertical;
-        const QRectF box = toDevice.mapRect(QRectF(logical));
-        const qreal edge = vertical ? box.left() : box.top();
-        if (!fractional(edge))
-            return;
-        const qreal dpr = devicePixelRatioF();
-        QImage drawn(QSize(int(std::ceil(bar->width() * dpr)), int(std::ceil(bar->height() * dpr))),
-                     QImage::Format_ARGB32_Premultiplied);
-        drawn.setDevicePixelRatio(dpr);
-        drawn.fill(Qt::transparent);
-        bar->render(&drawn, QPoint(), QRegion(vertical ? QRect(0, 0, 1, bar->height()) : QRect(0, 0, bar->width(), 1)));
-        drawn.setDevicePixelRatio(1);
-        const int lost = int(std::floor(edge));
-        if (vertical)
-            p.drawImage(QPoint(lost - origin.x(), qRound(box.top()) - origin.y()), drawn,
-                        QRect(0, 0, 1, drawn.height()));
-        else
-            p.drawImage(QPoint(qRound(box.left()) - origin.x(), lost - origin.y()), drawn,
-                        QRect(0, 0, drawn.width(), 1));
-    }
-
-    QFrame* frame_;
-};
-
-// Made for a frame once it is painted at a fractional scale; keeps it on top. A plain
-// frame paints nothing but its frame, which then is left to the one on top alone.
-class WholeFrameKeeper : public QObject {
-public:
-    explicit WholeFrameKeeper(QFrame* frame) : QObject(frame), frame_(frame) { frame->installEventFilter(this); }
-
-    bool eventFilter(QObject* obj, QEvent* ev) override
-    {
-        if (obj != frame_)
-            return false;
-        switch (ev->type()) {
-        case QEvent::Paint:
-            if (!fractional(frame_->devicePixelRatioF()))
-                return false;
-            if (!overlay_)
-                overlay_ = new WholeFrame(frame_);
-            overlay_->Follow();
-            return frame_->metaObject() == &QFrame::staticMetaObject && frame_->frameShape() == QFrame::StyledPanel;
-        case QEvent::Resize:
-        case QEvent::ChildAdded:
-            if (overlay_)
-                overlay_->Follow();
-            return false;
-        default:
-            return false;
-        }
-    }
-
-private:
-    QFrame* frame_;
-    QPointer<WholeFrame> overlay_;
-};
-}  // namespace
 
 // Turns Qt's widget events into the control's events.
 class ControlEventFilter : public QObject {
@@ -194,60 +67,45 @@ public:
             auto* me = static_cast<QMouseEvent*>(ev);
             const bool contextual = me->button() == Qt::RightButton
                 || (me->button() == Qt::LeftButton && (me->modifiers() & Qt::MetaModifier));
-            // The press focuses the control first, so a menu it pops up acts on it.
-            if (QWidget* w = c_->_Widget(); w && (w->focusPolicy() & Qt::ClickFocus) && w->isEnabled())
-                w->setFocus(Qt::MouseFocusReason);
-            QPoint p = me->position().toPoint();
-            if (auto* w = qobject_cast<QWidget*>(obj); w && w != c_->_Widget())
-                p = w->mapTo(c_->_Widget(), p);
-            const bool saved = g_contextualClick;
-            g_contextualClick = contextual;
-            bool handled = false;
-            try {
-                handled = c_->MouseDown(p.x(), p.y());
-            } catch (...) {
-                g_contextualClick = saved;
-                throw;
-            }
-            g_contextualClick = saved;
-            return handled;
+            return press(obj, me->position().toPoint(), contextual, std::nullopt);
         }
-        case QEvent::ContextMenu:
-            // The program pops up its own menus on a contextual press; Qt's built-in
-            // context menus would show a second one.
-            return bool(c_->MouseDown);
+        case QEvent::ContextMenu: {
+            // The program pops up its own menus; Qt's built-in ones would show a second.
+            if (!c_->MouseDown)
+                return false;
+            // The mouse's contextual press has already been reported; the Menu key is
+            // reported as a contextual press where the control shows its focus.
+            auto* ce = static_cast<QContextMenuEvent*>(ev);
+            if (ce->reason() == QContextMenuEvent::Keyboard)
+                press(obj, ce->pos(), true, ce->globalPos());
+            return true;
+        }
         case QEvent::Enter:
-            if (c_->MouseEnter)
-                c_->MouseEnter();
+            _CallProgram(c_->MouseEnter);
             return false;
         case QEvent::Leave:
-            if (c_->MouseExit)
-                c_->MouseExit();
+            _CallProgram(c_->MouseExit);
             return false;
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* de = static_cast<QDropEvent*>(ev);
-            const QStringList files = localFiles(de->mimeData());
             // While a long loop runs a drop would run its handler inside that loop's
             // handler (a load inside a load): the drag is refused until it has finished.
-            if (!_LongLoopRunning() && !c_->_AcceptedTypes().isEmpty() && !files.isEmpty()
-                && FileTypeRegistry::MatchesAny(c_->_AcceptedTypes(), files.first())) {
+            if (!_LongLoopRunning() && acceptable(*c_, localFiles(de->mimeData())))
                 de->acceptProposedAction();
-            } else {
+            else
                 de->ignore();
-            }
             return true;
         }
         case QEvent::Drop: {
             auto* de = static_cast<QDropEvent*>(ev);
-            const QStringList files = localFiles(de->mimeData());
-            if (_LongLoopRunning() || files.isEmpty()
-                || !FileTypeRegistry::MatchesAny(c_->_AcceptedTypes(), files.first())) {
+            const QList<QByteArray> files = localFiles(de->mimeData());
+            if (_LongLoopRunning() || !acceptable(*c_, files)) {
                 de->ignore();
                 return true;
             }
             de->acceptProposedAction();
-            c_->_DropFiles(files);
+            _CallProgram([&] { c_->_DropFiles(files); });
             return true;
         }
         default:
@@ -256,6 +114,22 @@ public:
     }
 
 private:
+    bool press(QObject* obj, QPoint at, bool contextual, std::optional<QPoint> menuAt)
+    {
+        // The press focuses the control first, so a menu it pops up acts on it.
+        if (QWidget* w = c_->_Widget(); w && (w->focusPolicy() & Qt::ClickFocus) && w->isEnabled())
+            w->setFocus(Qt::MouseFocusReason);
+        if (auto* w = qobject_cast<QWidget*>(obj); w && w != c_->_Widget())
+            at = w->mapTo(c_->_Widget(), at);
+        const bool savedContextual = std::exchange(g_contextualClick, contextual);
+        const std::optional<QPoint> savedAt = std::exchange(g_keyboardMenuAt, menuAt);
+        bool handled = false;
+        _CallProgram([&] { handled = c_->MouseDown(at.x(), at.y()); });
+        g_contextualClick = savedContextual;
+        g_keyboardMenuAt = savedAt;
+        return handled;
+    }
+
     RectControl* c_;
 };
 
@@ -282,8 +156,6 @@ void RectControl::_SetWidget(QWidget* w)
     if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
         _KeepFrameWhole(area);
 }
-
-void _KeepFrameWhole(QFrame* frame) { new WholeFrameKeeper(frame); }
 
 QList<QWidget*> RectControl::_MouseTargets() const { return {widget_.data()}; }
 
@@ -395,8 +267,12 @@ void RectControl::SetHelpTag(const String& tip)
     if (!widget_)
         return;
     // Qt takes a tooltip that looks like markup for rich text and loads the images it
-    // names; escaped inside a preformatted paragraph, the text shows as it is.
-    widget_->setToolTip(tip.isEmpty() ? String() : "<p style='white-space:pre'>" + tip.toHtmlEscaped() + "</p>");
+    // names: such a tag goes escaped inside a preformatted paragraph, so it shows as it is;
+    // any other shows as plain text already. Assistive tools would read a tooltip's
+    // markup, so the description is the tag itself.
+    const bool markup = Qt::mightBeRichText(tip);
+    widget_->setToolTip(markup ? "<p style='white-space:pre'>" + tip.toHtmlEscaped() + "</p>" : tip);
+    widget_->setAccessibleDescription(tip);
     if (nameFromHelpTag_ && !namedOnPurpose_)
         widget_->setAccessibleName(tip);
 }
@@ -477,7 +353,7 @@ void RectControl::AcceptFileDrop(const String& typeName)
         widget_->setAcceptDrops(true);
 }
 
-void RectControl::_DropFiles(const QStringList&) {}
+void RectControl::_DropFiles(const QList<QByteArray>&) {}
 
 void _SetPaletteColor(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, Color c)
 {

@@ -5,14 +5,15 @@
 // is resized.
 
 #include "Types.h"
+#include "WholeFrame.h"
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
-class QFrame;
 class QWidget;
 class QObject;
 class Window;
@@ -82,7 +83,8 @@ public:
     void SetEnabled(bool on);
     bool Visible() const { return visible_; }
     void SetVisible(bool on);
-    // The help tag shows as plain text, whatever it holds: nothing in it is rendered or loaded.
+    // The help tag shows as plain text, whatever it holds: nothing in it is rendered or
+    // loaded. It is also what assistive tools read as the control's description.
     String HelpTag() const { return helpTag_; }
     void SetHelpTag(const String& tip);
     // What assistive tools announce the control as, where nothing on screen names it.
@@ -119,7 +121,8 @@ public:
     void _FollowLocks(int dw, int dh);
     // Page visibility from a tab panel.
     void _SetPageShown(bool shown);
-    virtual void _DropFiles(const QStringList& paths);
+    // Paths as the file system's bytes: a name need not be valid UTF-8.
+    virtual void _DropFiles(const QList<QByteArray>& paths);
     const QStringList& _AcceptedTypes() const { return acceptedTypes_; }
     // Qt parent for controls placed inside this one, and the content offset of that widget.
     virtual QWidget* _ChildHost(Int32 page) const;
@@ -151,13 +154,13 @@ private:
     QStringList acceptedTypes_;
 };
 
-// Keeps the frame whole at fractional display scales (125-175 %), drawn on whole device
-// pixels inside the widget. Scroll-area controls get this by themselves.
-void _KeepFrameWhole(QFrame* frame);
-
-// Whether the mouse press being reported right now is a contextual click
-// (right button, or Ctrl+click).
+// Whether the press being reported right now asks for a contextual menu: the right button,
+// the left button with Meta (the Control key of the platforms whose Ctrl is Command), or
+// the keyboard's Menu key.
 bool IsContextualClick();
+// Where a contextual menu asked for from the keyboard pops up (global coordinates); none
+// when the mouse asked, whose menu pops up at the pointer.
+std::optional<QPoint> _ContextualMenuPoint();
 
 // Gives those colour roles of w's palette the colour c.
 void _SetPaletteColor(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, Color c);

@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "ProgramCall.h"
 #include "Window.h"
 
 #include <QCheckBox>
@@ -91,8 +92,7 @@ PushButton::PushButton()
     auto* b = new QPushButton;
     _SetWidget(b);
     QObject::connect(b, &QPushButton::clicked, [this] {
-        if (Action)
-            Action();
+        _CallProgram(Action);
     });
 }
 
@@ -229,16 +229,13 @@ TextField::TextField()
     namer->setParent(e);
     e->installEventFilter(namer);
     QObject::connect(e, &QLineEdit::cursorPositionChanged, [this] {
-        if (SelChange)
-            SelChange();
+        _CallProgram(SelChange);
     });
     QObject::connect(e, &QLineEdit::selectionChanged, [this] {
-        if (SelChange)
-            SelChange();
+        _CallProgram(SelChange);
     });
     QObject::connect(e, &QLineEdit::textChanged, [this] {
-        if (TextChange)
-            TextChange();
+        _CallProgram(TextChange);
     });
 }
 
@@ -314,8 +311,7 @@ CheckBox::CheckBox()
     auto* w = new CheckBoxWidget;
     _SetWidget(w);
     QObject::connect(w, &QCheckBox::clicked, [this] {
-        if (Action)
-            Action();
+        _CallProgram(Action);
     });
 }
 String CheckBox::Caption() const { return checkBoxWidget(_Widget())->caption; }
@@ -329,8 +325,7 @@ RadioButton::RadioButton()
     b->setAutoExclusive(true);
     _SetWidget(b);
     QObject::connect(b, &QRadioButton::clicked, [this] {
-        if (Action)
-            Action();
+        _CallProgram(Action);
     });
 }
 QRadioButton* RadioButton::_Button() const { return static_cast<QRadioButton*>(_Widget()); }
@@ -371,13 +366,13 @@ void Canvas::SetEraseBackground(bool on)
 // included), so the erase is left to the parent's own background.
 void Canvas::_UpdateErase() { _Widget()->setAutoFillBackground(erase_ && !(backdrop_ && backdrop_->Mask(false))); }
 
-void Canvas::_DropFiles(const QStringList& paths)
+void Canvas::_DropFiles(const QList<QByteArray>& paths)
 {
     if (!DropObject)
         return;
     QList<FolderItemPtr> items;
-    for (const QString& p : paths)
-        items << std::make_shared<::FolderItem>(p);
+    for (const QByteArray& p : paths)
+        items << ::FolderItem::_FromNativePath(p);
     DragItem item(items);
     DropObject(item, 1);
 }

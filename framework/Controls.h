@@ -116,7 +116,7 @@ public:
     void SetEraseBackground(bool on);
     // Files of an accepted type were dropped; the action code is the drop's (1 copy).
     std::function<void(DragItem& item, Int32 action)> DropObject;
-    void _DropFiles(const QStringList& paths) override;
+    void _DropFiles(const QList<QByteArray>& paths) override;
 
 private:
     void _UpdateErase();

@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <qplatformdefs.h>
 
 namespace {
 
@@ -23,7 +25,17 @@ String& ExecutableOverride()
 
 } // namespace
 
-FolderItem::FolderItem(const String& absolutePath) : path_(Normalized(absolutePath)) {}
+FolderItem::FolderItem(const String& absolutePath) : path_(Normalized(absolutePath)), native_(QFile::encodeName(path_))
+{
+}
+
+FolderItemPtr FolderItem::_FromNativePath(const QByteArray& absolutePath)
+{
+    auto item = std::make_shared<FolderItem>(QFile::decodeName(absolutePath));
+    if (absolutePath.startsWith('/'))
+        item->native_ = absolutePath;
+    return item;
+}
 
 FolderItemPtr FolderItem::Child(const String& name) const
 {
@@ -42,18 +54,20 @@ FolderItemPtr FolderItem::Parent() const
 
 bool FolderItem::Exists() const
 {
-    return QFileInfo::exists(path_);
+    QT_STATBUF st;
+    return QT_STAT(native_.constData(), &st) == 0;
 }
 
 bool FolderItem::Directory() const
 {
-    return QFileInfo(path_).isDir();
+    QT_STATBUF st;
+    return QT_STAT(native_.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 String FolderItem::DisplayName() const
 {
-    const String name = QFileInfo(path_).fileName();
-    return name.isEmpty() ? path_ : name;
+    const QByteArray name = native_.mid(native_.lastIndexOf('/') + 1);
+    return name.isEmpty() ? path_ : QFile::decodeName(name);
 }
 
 String FolderItem::AbsolutePath() const
@@ -76,7 +90,7 @@ Ref<TextOutputStream> FolderItem::CreateTextFile()
 
 Ref<TextInputStream> FolderItem::OpenAsTextFile()
 {
-    return TextInputStream::_Open(path_);
+    return TextInputStream::_OpenNative(native_);
 }
 
 void FolderItem::Launch(bool activate)

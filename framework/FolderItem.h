@@ -3,6 +3,7 @@
 
 #include "Types.h"
 
+class QByteArray;
 class TextInputStream;
 class TextOutputStream;
 class Picture;
@@ -12,6 +13,10 @@ using FolderItemPtr = Ref<FolderItem>;
 class FolderItem {
 public:
     explicit FolderItem(const String& absolutePath);
+    // An item named by the file system's bytes, which need not be valid UTF-8; its path and
+    // name read with U+FFFD where they don't decode, and reading and testing it go by the
+    // bytes.
+    static FolderItemPtr _FromNativePath(const QByteArray& absolutePath);
 
     // The item of that name inside this folder (nil when name is empty or holds a '/').
     FolderItemPtr Child(const String& name) const;
@@ -40,6 +45,7 @@ public:
 
 private:
     String path_;
+    QByteArray native_;  // what the file system is asked for
 };
 
 namespace SpecialFolder {

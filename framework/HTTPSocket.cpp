@@ -1,5 +1,7 @@
 #include "HTTPSocket.h"
 
+#include "ProgramCall.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -52,8 +54,7 @@ void HTTPSocket::Impl::start(const QString& address, Int32 timeoutMs)
     detach();
     ++generation;
     const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https")) {
+    if (!IsWebAddress(address)) {
         deliverError(QNetworkReply::ProtocolUnknownError);
         return;
     }
@@ -138,7 +139,7 @@ void HTTPSocket::Impl::deliverPage(const QString& url, Int32 status, const Inter
             return;
         auto handler = q->PageReceived;  // the handler may replace it, or close the window
         if (handler)
-            handler(url, status, headers, QString::fromUtf8(content));
+            _CallProgram([&] { handler(url, status, headers, QString::fromUtf8(content)); });
     });
 }
 
@@ -150,8 +151,15 @@ void HTTPSocket::Impl::deliverError(Int32 code)
             return;
         auto handler = q->Error;
         if (handler)
-            handler(code);
+            _CallProgram([&] { handler(code); });
     });
+}
+
+bool IsWebAddress(const String& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == "http" || scheme == "https");
 }
 
 String InternetHeaders::Value(const String& name) const

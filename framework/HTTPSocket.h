@@ -12,6 +12,9 @@
 #include <functional>
 #include <memory>
 
+// An http or https address with a host: what the client fetches.
+bool IsWebAddress(const String& address);
+
 class InternetHeaders {
 public:
     InternetHeaders() = default;

@@ -1,6 +1,8 @@
 #include "InputScript.h"
 
 #include "Application.h"
+#include "BackgroundTask.h"
+#include "Seams.h"
 #include "Menus.h"
 #include "Window.h"
 
@@ -12,11 +14,14 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -63,6 +68,16 @@ QWidget* controlNamed(QWidget* window, const QString& name)
     return window ? window->findChild<QWidget*>(name) : nullptr;
 }
 
+// A long loop takes no clicks or keys from the window system until it ends; neither does
+// it take the script's.
+void deliverAsInput(std::function<void()> post)
+{
+    if (_LongLoopRunning())
+        _WhenIdle(std::move(post));
+    else
+        post();
+}
+
 QPointF centreInWindow(QWidget* window, QWidget* control)
 {
     return QPointF(control->mapTo(window, control->rect().center()));
@@ -91,8 +106,12 @@ QString pressKey(const QString& sequence)
     const QKeyCombination k = seq[0];
     // Posted as input arrives: a key press not from the window system is offered to the
     // shortcuts first.
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, k.key(), k.keyboardModifiers()));
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, k.key(), k.keyboardModifiers()));
+    deliverAsInput([target = QPointer<QWidget>(target), k] {
+        if (!target)
+            return;
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, k.key(), k.keyboardModifiers()));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, k.key(), k.keyboardModifiers()));
+    });
     return {};
 }
 
@@ -116,12 +135,14 @@ QString click(const QString& windowName, const QString& controlName, int times)
     const QPointF at = centreInWindow(w, c);
     const QPointF global = QPointF(w->mapToGlobal(at.toPoint()));
     // All queued before any is handled: they arrive in one turn of the event loop.
-    for (int i = 0; i < times; ++i) {
-        QCoreApplication::postEvent(w->windowHandle(), new QMouseEvent(QEvent::MouseButtonPress, at, at, global,
-                                                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(w->windowHandle(), new QMouseEvent(QEvent::MouseButtonRelease, at, at, global,
-                                                                       Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-    }
+    deliverAsInput([window = QPointer<QWindow>(w->windowHandle()), at, global, times] {
+        for (int i = 0; window && i < times; ++i) {
+            QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, at, at, global,
+                                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, at, at, global,
+                                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        }
+    });
     return {};
 }
 
@@ -144,9 +165,20 @@ QString drop(const QString& windowName, const QString& controlName, const QStrin
     return dropped.isAccepted() ? QString() : "drop refused";
 }
 
+// The program's code meets a failure it does not catch, where it calls the seam.
+QString failSeam(const QString& seam)
+{
+    if (seam != "beep")
+        return "no seam " + seam;
+    Seams::Current().beep = [] { throw std::runtime_error("the beep failed"); };
+    return {};
+}
+
 QString perform(const Step& s)
 {
     const QStringList& a = s.args;
+    if (s.verb == "fail" && a.size() == 1)
+        return failSeam(a[0]);
     if (s.verb == "menu" && a.size() == 1)
         return chooseMenu(a[0]);
     if (s.verb == "key" && a.size() == 1)
@@ -172,16 +204,28 @@ void play(QList<Step> steps, int index)
                  failure.isEmpty() ? "done" : qPrintable(failure));
 }
 
-}
+// Says so when the platform's application goes, after the framework's shut-down.
+class PlatformWatch : public QObject {
+public:
+    using QObject::QObject;
+    ~PlatformWatch() override { std::fprintf(stderr, "input script: platform closed\n"); }
+};
 
-void _StartInputScript()
+void start(const QString& path)
 {
-    static bool started = false;
-    const QString path = qEnvironmentVariable("TEST_INPUT_SCRIPT");
-    if (started || path.isEmpty())
-        return;
-    started = true;
+    new PlatformWatch(qApp);
     const QList<Step> steps = readScript(path);
     if (!steps.isEmpty())
         QTimer::singleShot(steps.first().delay, qApp, [steps] { play(steps, 0); });
+}
+
+// Read while static objects are made, before anything can start another process.
+[[maybe_unused]] const bool g_registered = [] {
+    const QString path = qEnvironmentVariable("TEST_INPUT_SCRIPT");
+    qunsetenv("TEST_INPUT_SCRIPT");
+    if (!path.isEmpty())
+        _AfterRunOpened([path] { start(path); });
+    return true;
+}();
+
 }

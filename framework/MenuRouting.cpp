@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "EditCommands.h"
 #include "Menus.h"
+#include "ProgramCall.h"
 #include "Runtime.h"
 #include "Window.h"
 
@@ -14,7 +15,7 @@ public:
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::ShortcutOverride)
-            Runtime::_UpdateMenus();
+            _CallProgram(Runtime::_UpdateMenus);
         return false;
     }
 };
@@ -42,20 +43,23 @@ void _UpdateMenusBeforeShortcuts()
     }
 }
 
+// Reached from a menu item's action only, never from the program's code.
 void _MenuChosen(MenuItem* item)
 {
-    _UpdateMenus();
-    if (!item->Enabled())
-        return;
-    const String name = item->Name();
-    if (Window* front = FrontWindow(); front && front->_HandleMenu(name))
-        return;
-    if (Application* app = _RuntimeApp(); app && app->_HandleMenu(name))
-        return;
-    if (dynamic_cast<QuitMenuItem*>(item))
-        Quit(0);
-    else
-        _DoEditCommand(name);
+    _CallProgram([item] {
+        _UpdateMenus();
+        if (!item->Enabled())
+            return;
+        const String name = item->Name();
+        if (Window* front = FrontWindow(); front && front->_HandleMenu(name))
+            return;
+        if (Application* app = _RuntimeApp(); app && app->_HandleMenu(name))
+            return;
+        if (dynamic_cast<QuitMenuItem*>(item))
+            Quit(0);
+        else
+            _DoEditCommand(name);
+    });
 }
 
 void _UpdateMenus()
@@ -67,7 +71,8 @@ void _UpdateMenus()
         return;
     resetFromAutoEnable(bar);
     _EnableEditItems(bar);
+    // Also reached from a menu opening, where Qt calls it.
     if (front)
-        front->Event_EnableMenuItems();
+        _CallProgram([front] { front->Event_EnableMenuItems(); });
 }
 }

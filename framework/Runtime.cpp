@@ -3,7 +3,7 @@
 #include "Application.h"
 #include "BackgroundTask.h"
 #include "Desktop.h"
-#include "InputScript.h"
+#include "ProgramCall.h"
 #include "Window.h"
 
 #include <QApplication>
@@ -22,6 +22,13 @@ Int32 g_quitCode = 0;
 int g_exitStatus = 0;
 bool g_appClosed = false;
 QList<Window*> g_closedWindows;  // closed, not deleted yet
+
+// Hooks may be added while static objects are made, so the list is made on first use.
+QList<std::function<void()>>& openHooks()
+{
+    static QList<std::function<void()>> hooks;
+    return hooks;
+}
 
 QList<Window*>& windowList()
 {
@@ -46,9 +53,16 @@ void _RunFrameworkInitialization(int&, char**, const std::function<void()>& star
     Runtime::_UpdateMenusBeforeShortcuts();
     g_quitRequested = false;
     g_quitCode = 0;
+    g_exitStatus = 0;
     g_appClosed = false;
+    _TakePendingException();
     startup();
+    // Raised in a handler Qt called while the start-up ran.
+    if (std::exception_ptr e = _TakePendingException())
+        std::rethrow_exception(e);
 }
+
+void _AfterRunOpened(std::function<void()> hook) { openHooks() << std::move(hook); }
 
 void _RuntimeRegisterAppObject(Application* app) { g_app.reset(app); }
 Application* _RuntimeApp() { return g_app.get(); }
@@ -64,7 +78,8 @@ void _RuntimeOpen()
     for (Window* w : Runtime::Windows())
         if (w->Visible() && !w->_Opened() && !w->_Closed())
             w->Show();
-    _StartInputScript();
+    for (const auto& hook : openHooks())
+        hook();
 }
 
 bool _ProgramRunning() { return g_running; }
@@ -72,12 +87,17 @@ bool _ProgramRunning() { return g_running; }
 int _RuntimeRun()
 {
     QTimer::singleShot(0, [] {
-        _RuntimeOpen();
-        _SelfCheckIfAsked();
+        _CallProgram([] {
+            _RuntimeOpen();
+            _SelfCheckIfAsked();
+        });
     });
     if (g_quitRequested)
         return g_quitCode;
     const int code = QApplication::exec();
+    // What escaped a handler leaves the loop here, as if it had come through it.
+    if (std::exception_ptr e = _TakePendingException())
+        std::rethrow_exception(e);
     return g_quitRequested ? g_quitCode : code;
 }
 
@@ -171,15 +191,4 @@ void _WindowClosed()
     g_app->Event_Close();
 }
 
-void _ResetForTesting()
-{
-    _ReleaseWindows();
-    _DropIdleWork();
-    g_app.reset();
-    g_running = false;
-    g_quitRequested = false;
-    g_quitCode = 0;
-    g_exitStatus = 0;
-    g_appClosed = false;
-}
 }

@@ -40,11 +40,14 @@ Application* _RuntimeApp();
 int _RuntimeRun();
 // The Open events of _RuntimeRun without the event loop (tests drive the loop themselves).
 void _RuntimeOpen();
+// Runs hook once the Open events have been raised and the windows show (a build that
+// plays recorded input starts it here).
+void _AfterRunOpened(std::function<void()> hook);
 bool _ProgramRunning();
 // The last-resort handler: reports the exception and makes the exit status non-zero.
 void _UnhandledException(const std::exception& e);
 // Releases the windows and the application object and runs pending deletions; gives the
-// process exit status.
+// process exit status. A later _RunFrameworkInitialization starts afresh.
 int _RuntimeShutdown();
 
 // Ends the program with that exit code: the event loop returns.
@@ -67,8 +70,6 @@ void _WindowClosed();
 void _DisposeLater(Window* w);
 // Shut-down: every window goes.
 void _ReleaseWindows();
-// Tests: forget every window and the application object, and the quit request.
-void _ResetForTesting();
 
 // Menu routing (MenuRouting.cpp). A menu item was chosen: the front window's handler,
 // else the application's, else the item kind's own action.

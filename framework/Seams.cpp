@@ -1,6 +1,8 @@
 #include "Seams.h"
 
+#include "Control.h"
 #include "Menus.h"
+#include "ProgramCall.h"
 #include "Window.h"
 
 #include <QCursor>
@@ -48,7 +50,7 @@ Hooks Real()
         return QFileDialog::getSaveFileName(w, prompt, suggested);
     };
     h.popUp = [](MenuItem* menu) -> Ref<MenuItem> {
-        QAction* chosen = menu->_Menu()->exec(QCursor::pos());
+        QAction* chosen = menu->_Menu()->exec(_ContextualMenuPoint().value_or(QCursor::pos()));
         if (!chosen)
             return nullptr;
         return menu->_Lookup(chosen->objectName());
@@ -64,6 +66,11 @@ Hooks& Current()
 
 }
 
-void MsgBox(const String& text) { Seams::Current().msgBox(text); }
+void MsgBox(const String& text)
+{
+    Seams::Current().msgBox(text);
+    // A handler that raised while the box was up ended its loop: go on unwinding here.
+    _RaisePendingException();
+}
 void Beep() { Seams::Current().beep(); }
 void ShowURL(const String& url) { Seams::Current().showURL(url); }

@@ -470,9 +470,10 @@ TextInputStream::~TextInputStream()
     Close();
 }
 
-Ref<TextInputStream> TextInputStream::_Open(const String& path)
+Ref<TextInputStream> TextInputStream::_Open(const String& path) { return _OpenNative(QFile::encodeName(path)); }
+
+Ref<TextInputStream> TextInputStream::_OpenNative(const QByteArray& native)
 {
-    const QByteArray native = QFile::encodeName(path);
     // Looked at before opening: opening a FIFO for reading would wait for a writer.
     struct stat st;
     if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))

@@ -24,6 +24,7 @@ public:
     bool ReadError() const;
 
     static Ref<TextInputStream> _Open(const String& path);  // nil when it cannot be opened
+    static Ref<TextInputStream> _OpenNative(const QByteArray& path);  // by the path's bytes
 
 private:
     TextInputStream();

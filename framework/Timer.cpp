@@ -1,5 +1,7 @@
 #include "Timer.h"
 
+#include "ProgramCall.h"
+
 #include <QTimer>
 
 Timer::Timer() : timer_(new QTimer)
@@ -7,8 +9,7 @@ Timer::Timer() : timer_(new QTimer)
     QObject::connect(timer_, &QTimer::timeout, [this] {
         if (mode_ == ModeSingle)
             mode_ = ModeOff;
-        if (Action)
-            Action();
+        _CallProgram(Action);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "Toolbar.h"
 
+#include "ProgramCall.h"
 #include "Window.h"
 
 #include <QAction>
@@ -82,7 +83,7 @@ void Toolbar::Append(const Ref<ToolItem>& item)
         ToolItem* raw = item.get();
         QObject::connect(a, &QAction::triggered, [this, raw] {
             if (Action)
-                Action(raw);
+                _CallProgram([&] { Action(raw); });
         });
     }
     item->_SetAction(a);

@@ -2,6 +2,8 @@
 
 #include "Application.h"
 #include "Menus.h"
+#include "ProgramCall.h"
+#include "Strings.h"
 #include "Toolbar.h"
 
 #include <QCloseEvent>
@@ -23,7 +25,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override
     {
         QWidget::resizeEvent(e);
-        w_->_Resized(true);
+        _CallProgram([this] { w_->_Resized(true); });
     }
 
 private:
@@ -64,13 +66,13 @@ protected:
         }
         e->accept();
         if (!w_->_Closed())
-            w_->_CloseRequested();
+            _CallProgram([this] { w_->_CloseRequested(); });
     }
     void changeEvent(QEvent* e) override
     {
         if (e->type() == QEvent::ActivationChange && isActiveWindow() && w_) {
             Runtime::_BringToFront(w_);
-            Runtime::_UpdateMenus();
+            _CallProgram(Runtime::_UpdateMenus);
         }
         QMainWindow::changeEvent(e);
     }
@@ -281,7 +283,14 @@ void Window::SetMaxSize(Int32 w, Int32 h)
 }
 
 String Window::Title() const { return widget_->windowTitle(); }
-void Window::SetTitle(const String& t) { widget_->setWindowTitle(t); }
+void Window::SetTitle(const String& t)
+{
+    // A title is one line; a file's name may hold a line break, which shows as a blank.
+    String shown = t;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+    _SeparatorsAsBlanks(shown);
+    widget_->setWindowTitle(shown);
+}
 
 bool Window::Visible() const
 {

@@ -76,7 +76,7 @@ void StartProgram()
 void StopProgram()
 {
     _ReleaseProgram();
-    Runtime::_ResetForTesting();
+    _RuntimeShutdown();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
@@ -160,11 +160,13 @@ void WriteFile(const QString& path, const QByteArray& bytes)
 RealProgram::RealProgram()
 {
     const QString built = QCoreApplication::applicationDirPath() + "/..";
-    EXPECT_TRUE(QFileInfo(built + "/bin/tarlowen").isExecutable()) << qPrintable(built);
+    // The program built with the input-script player, which the installed one lacks.
+    const QString scripted = built + "/tests/tarlowen_scripted";
+    EXPECT_TRUE(QFileInfo(scripted).isExecutable()) << qPrintable(built);
     QDir().mkpath(root_.path() + "/bin");
     QDir().mkpath(root_.path() + "/Resources");
     // A copy, not a link: the program finds its Resources beside its resolved executable.
-    QFile::copy(built + "/bin/tarlowen", root_.path() + "/bin/tarlowen");
+    QFile::copy(scripted, root_.path() + "/bin/tarlowen");
     QFile::setPermissions(root_.path() + "/bin/tarlowen", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     for (const QFileInfo& f : QDir(built + "/Resources").entryInfoList(QDir::Files))
         if (f.fileName() != "Relaunch.app")

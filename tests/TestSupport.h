@@ -104,10 +104,10 @@ private:
     QByteArray old_;
 };
 
-// The built executable (bin/tarlowen) run as a process of its own: a private copy of the
-// program's layout in a temporary folder, whose restart helper only records that it was
-// started, with a fresh data home, headless, driven by the input-script steps given to Run
-// (the framework's test-only TEST_INPUT_SCRIPT).
+// The built program run as a process of its own: a private copy of the program's layout in
+// a temporary folder, whose bin/tarlowen is the test build with the input-script player
+// (tarlowen_scripted) and whose restart helper only records that it was started, with a
+// fresh data home, headless, driven by the steps given to Run (TEST_INPUT_SCRIPT).
 class RealProgram {
 public:
     RealProgram();
@@ -127,7 +127,7 @@ public:
     QString DataFolder() const { return dataHome_.path() + "/Tarlowen"; }
     QString Scratch() const { return scratch_.path(); }
     // The environment variables the restart helper reports.
-    static QStringList ReportedVariables() { return {"GLIBC_TUNABLES", "TARLOWEN_TUNED"}; }
+    static QStringList ReportedVariables() { return {"GLIBC_TUNABLES", "TEST_INPUT_SCRIPT"}; }
 
 private:
     QTemporaryDir root_, dataHome_, scratch_;

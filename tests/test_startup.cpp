@@ -216,7 +216,7 @@ TEST_F(StartupTest, EveryWayOfQuittingEndsTheRealEntryWithZero)
         MenuBar1::Instance();
         EXPECT_EQ(MenuBar1::_BuildCount(), builds + 2);
         MenuBar1::_Release();
-        Runtime::_ResetForTesting();
+        _RuntimeShutdown();
     }
     EXPECT_TRUE(QFileInfo(PrefsFile()).isFile());
 }
