@@ -17,6 +17,7 @@
 #include "TabPanel.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -114,11 +115,25 @@ void ExpectWholeFrames()
     ASSERT_GT(rows->rowHeight(0), 0);
     EXPECT_DOUBLE_EQ(rows->rowHeight(0) * dpr, std::round(rows->rowHeight(0) * dpr)) << rows->rowHeight(0);
 
+    const bool fractional = std::abs(dpr - std::round(dpr)) > 1e-9;
     for (const Control& c : {Control{"Listbox1", &w->Listbox1()}, Control{"OutputArea1", &w->OutputArea1()}}) {
         const QRect box = DeviceBox(w, *c.control);
         for (char side : {'L', 'T', 'R', 'B'})
             EXPECT_TRUE(SideDrawn(img, box, side)) << c.name << " side " << side << " in " << box.x() << ","
                                                    << box.y() << " " << box.width() << "x" << box.height();
+        // The overlay that draws the frame is there only at fractional scales, and a
+        // screen reader never meets it among the control's children.
+        QWidget* overlay = c.control->_Widget()->findChild<QWidget*>("qt_whole_frame");
+        EXPECT_EQ(overlay != nullptr, fractional) << c.name;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.control->_Widget());
+        ASSERT_NE(a, nullptr);
+        for (int i = 0; i < a->childCount(); ++i) {
+            QAccessibleInterface* child = a->child(i);
+            ASSERT_NE(child, nullptr) << c.name << " child " << i;
+            if (overlay) {
+                EXPECT_NE(child->object(), overlay) << c.name << " child " << i;
+            }
+        }
     }
 
     // The output area's scroll bar keeps the line along its edge against the text.
