@@ -72,10 +72,14 @@ QWidget* controlNamed(QWidget* window, const QString& name)
 // it take the script's.
 void deliverAsInput(std::function<void()> post)
 {
-    if (_LongLoopRunning())
-        _WhenIdle(std::move(post));
-    else
+    if (!_LongLoopRunning()) {
         post();
+        return;
+    }
+    _WhenIdle([post = std::move(post)] {
+        post();
+        std::fprintf(stderr, "input script: held input delivered\n");
+    });
 }
 
 QPointF centreInWindow(QWidget* window, QWidget* control)
@@ -168,9 +172,14 @@ QString drop(const QString& windowName, const QString& controlName, const QStrin
 // The program's code meets a failure it does not catch, where it calls the seam.
 QString failSeam(const QString& seam)
 {
-    if (seam != "beep")
+    if (seam == "beep")
+        Seams::Current().beep = [] { throw std::runtime_error("the beep failed"); };
+    else if (seam == "url")
+        Seams::Current().showURL = [](const String&) { throw std::runtime_error("the browser failed"); };
+    else if (seam == "launch")
+        Seams::Current().launch = [](const String&, bool) { throw std::runtime_error("the launch failed"); };
+    else
         return "no seam " + seam;
-    Seams::Current().beep = [] { throw std::runtime_error("the beep failed"); };
     return {};
 }
 

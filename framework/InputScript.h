@@ -10,9 +10,11 @@
 //   close WINDOW                 the window system closes the window (its close box)
 //   click WINDOW CONTROL [TIMES] clicks the control, TIMES clicks queued in one turn
 //   drop WINDOW CONTROL FILE     drags FILE over the control and drops it
-//   fail SEAM                    from now on the seam ("beep") raises an exception
+//   fail SEAM                    from now on the seam ("beep", "url", "launch") raises
+//                                an exception
 // Windows and controls are named as their widgets are. The next step's timer starts
 // before a step runs, so a step can land inside a long loop the one before started: its
-// clicks and keys then wait for the loop to end, as the window system's input does.
+// clicks and keys then wait for the loop to end, as the window system's input does
+// ("input script: held input delivered" once they go).
 // Each finished step is reported on standard error, and so is the end of the platform's
 // application ("input script: platform closed").

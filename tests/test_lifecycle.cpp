@@ -1,6 +1,7 @@
 // How the program ends and what a long loop lets in: every way of quitting the real
-// executable, closes and drops that arrive while a file loads, the Preferences window's
-// Close pressed twice, and a message box that opens during a loop.
+// executable, an exception a handler lets escape, closes, clicks and drops that arrive
+// while a file loads, the Preferences window's Close pressed twice, and a message box that
+// opens during a loop. The installed program carries no input-script player.
 #include "TestSupport.h"
 
 #include "App.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDirIterator>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -87,10 +90,50 @@ TEST(RealProgramLifecycle, EveryWayOfQuittingEndsWithZero)
         for (const QString& step : c.steps)
             EXPECT_TRUE(p.Output().contains(StepDone(step.section(' ', 1)))) << qPrintable(p.Output());
         EXPECT_EQ(p.ProcessName(), "tarlowen");
-        // The restart helper starts with no arguments and the environment the program got.
+        // The restart helper starts with no arguments and the environment the program got,
+        // less the input script, which the restarted program must not play again.
         EXPECT_EQ(p.Relaunches(c.relaunches), QStringList(c.relaunches, "0 " + Unreported()));
         // Close saved the settings first; no other way of quitting saves anything.
         EXPECT_EQ(ReadFile(p.DataFolder() + "/Preferences.txt").count('\n'), c.relaunches ? 3 : 0);
+    }
+}
+
+TEST(RealProgramLifecycle, AnExceptionAHandlerLetsEscapeEndsTheRunAsAtTheTop)
+{
+    // A seam raises, as a failing call into the system would, reached from a push
+    // button's action, a menu item, a mouse press on a control and a drop.
+    struct Case {
+        const char* what;
+        QStringList steps;
+        const char* failure;
+    };
+    const QTemporaryDir scratch;
+    const QString folder = scratch.path() + "/a folder.txt";  // taken, but unreadable as text
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const Case cases[] = {
+        {"a push button", {"300 menu HelpPrefs", "300 fail launch", "0 click WindowP CloseButton1"}, "the launch failed"},
+        {"a menu item", {"300 fail url", "0 menu HelpSupport"}, "the browser failed"},
+        {"a mouse press", {"300 fail url", "0 click Window1 StaticText1"}, "the browser failed"},
+        {"a drop", {"300 fail beep", "0 drop Window1 Canvas1 " + folder}, "the beep failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RealProgram p;
+        ASSERT_TRUE(p.Run(c.steps, 60000)) << qPrintable(p.Output());
+        // The status an exception escaping the event loop gives, after the shut-down ran
+        // and the platform's application went.
+        EXPECT_EQ(p.ExitStatus(), QProcess::NormalExit) << qPrintable(p.Output());
+        EXPECT_EQ(p.ExitCode(), 1) << qPrintable(p.Output());
+        const QString reported = QString("Unhandled exception: ") + c.failure;
+        EXPECT_EQ(p.Output().count(reported), 1) << qPrintable(p.Output());
+        EXPECT_GT(p.Output().indexOf("input script: platform closed"), p.Output().indexOf(reported))
+            << qPrintable(p.Output());
+        // Nothing else speaks of an exception: Qt never saw one go through it.
+        for (const QString& line : p.Output().split('\n'))
+            if (line.contains("exception", Qt::CaseInsensitive)) {
+                EXPECT_EQ(line, reported);
+            }
+        EXPECT_FALSE(p.Output().contains("Sanitizer")) << qPrintable(p.Output());
     }
 }
 
@@ -109,6 +152,23 @@ TEST(RealProgramLifecycle, CloseDuringALongLoadWaitsForTheLoad)
     EXPECT_GT(loaded, closed) << qPrintable(p.Output());
 }
 
+TEST(RealProgramLifecycle, AClickDuringALongLoadWaitsForTheLoad)
+{
+    // The window system holds clicks while a loop runs; a script's clicks wait as well.
+    RealProgram p;
+    const QString file = p.Scratch() + "/two-million.txt";
+    WriteLines(file, 2000000);
+    const QString drop = "drop Window1 Canvas1 " + file;
+    const bool ended = p.Run({"300 " + drop, "0 click Window1 Listbox1", "0 close Window1"});
+    ExpectCleanExit(p, ended);
+    const qsizetype clicked = p.Output().indexOf(StepDone("click Window1 Listbox1"));
+    const qsizetype loaded = p.Output().indexOf(StepDone(drop));
+    const qsizetype delivered = p.Output().indexOf("input script: held input delivered");
+    ASSERT_GE(clicked, 0) << qPrintable(p.Output());
+    EXPECT_GT(loaded, clicked) << "the click did not come during the load:\n" << qPrintable(p.Output());
+    EXPECT_GT(delivered, loaded) << qPrintable(p.Output());
+}
+
 TEST(RealProgramLifecycle, TwoClosePressesInOneTurnRestartOnce)
 {
     RealProgram p;
@@ -116,6 +176,33 @@ TEST(RealProgramLifecycle, TwoClosePressesInOneTurnRestartOnce)
     ExpectCleanExit(p, ended);
     EXPECT_EQ(p.Relaunches(1).size(), 1);
     EXPECT_EQ(ReadFile(p.DataFolder() + "/Preferences.txt").count('\n'), 3);
+}
+
+// What `cmake --install` puts in place is the program alone: the input-script player is
+// only in the test build.
+TEST(Installed, HoldsNoInputScriptPlayer)
+{
+    const QString tree = QCoreApplication::applicationDirPath() + "/../..";
+    ASSERT_TRUE(QFileInfo::exists(tree + "/CMakeCache.txt")) << qPrintable(tree);
+    QTemporaryDir prefix;
+    QProcess install;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DESTDIR");
+    install.setProcessEnvironment(env);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start("cmake", {"--install", tree, "--prefix", prefix.path()});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+
+    const QByteArray installed = ReadFile(prefix.path() + "/lib/tarlowen/bin/tarlowen");
+    ASSERT_FALSE(installed.isEmpty());
+    const QByteArray scripted = ReadFile(QCoreApplication::applicationDirPath() + "/tarlowen_scripted");
+    for (const QByteArray& mark : {QByteArray("TEST_INPUT_SCRIPT"), QByteArray("input script:")}) {
+        EXPECT_TRUE(scripted.contains(mark)) << mark.constData();  // the check can see it
+        EXPECT_FALSE(installed.contains(mark)) << mark.constData();
+    }
+    for (QDirIterator it(prefix.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        EXPECT_FALSE(it.next().contains("scripted")) << qPrintable(it.filePath());
 }
 
 class LoopTest : public ProgramTest {
