@@ -223,6 +223,11 @@ public:
 void start(const QString& path)
 {
     new PlatformWatch(qApp);
+    // Each launch is told, so a test knows how many restart helpers to wait for.
+    Seams::Current().launch = [real = Seams::Current().launch](const String& file, bool activate) {
+        std::fprintf(stderr, "input script: launch\n");
+        real(file, activate);
+    };
     const QList<Step> steps = readScript(path);
     if (!steps.isEmpty())
         QTimer::singleShot(steps.first().delay, qApp, [steps] { play(steps, 0); });

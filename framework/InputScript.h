@@ -16,5 +16,6 @@
 // before a step runs, so a step can land inside a long loop the one before started: its
 // clicks and keys then wait for the loop to end, as the window system's input does
 // ("input script: held input delivered" once they go).
-// Each finished step is reported on standard error, and so is the end of the platform's
-// application ("input script: platform closed").
+// Each finished step is reported on standard error, and so are each launch of a file or
+// program ("input script: launch") and the end of the platform's application ("input
+// script: platform closed").

@@ -212,13 +212,13 @@ bool RealProgram::Run(const QStringList& steps, int ms)
     return ended;
 }
 
-QStringList RealProgram::Relaunches(int expected) const
+QStringList RealProgram::Relaunches() const
 {
     const auto lines = [this] {
         return QString::fromUtf8(ReadFile(root_.path() + "/relaunches")).split('\n', Qt::SkipEmptyParts);
     };
-    WaitFor([&] { return lines().size() >= expected; }, 10000);
-    ProcessEvents(500);
+    const qsizetype launched = output_.count("input script: launch\n");
+    WaitFor([&] { return lines().size() >= launched; }, 10000);
     return lines();
 }
 

@@ -121,9 +121,9 @@ public:
     QString ProcessName() const { return processName_; }
     // One line per start of the restart helper: its argument count, then the values of
     // the environment variables it was asked to report ("unset" when not set). The helper
-    // runs on after the program, so this waits for `expected` lines, then a little longer
-    // for any more.
-    QStringList Relaunches(int expected) const;
+    // runs on after the program, so this waits for a line from every launch the program
+    // reported.
+    QStringList Relaunches() const;
     QString DataFolder() const { return dataHome_.path() + "/Tarlowen"; }
     QString Scratch() const { return scratch_.path(); }
     // The environment variables the restart helper reports.

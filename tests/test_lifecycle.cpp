@@ -92,7 +92,7 @@ TEST(RealProgramLifecycle, EveryWayOfQuittingEndsWithZero)
         EXPECT_EQ(p.ProcessName(), "tarlowen");
         // The restart helper starts with no arguments and the environment the program got,
         // less the input script, which the restarted program must not play again.
-        EXPECT_EQ(p.Relaunches(c.relaunches), QStringList(c.relaunches, "0 " + Unreported()));
+        EXPECT_EQ(p.Relaunches(), QStringList(c.relaunches, "0 " + Unreported()));
         // Close saved the settings first; no other way of quitting saves anything.
         EXPECT_EQ(ReadFile(p.DataFolder() + "/Preferences.txt").count('\n'), c.relaunches ? 3 : 0);
     }
@@ -174,7 +174,7 @@ TEST(RealProgramLifecycle, TwoClosePressesInOneTurnRestartOnce)
     RealProgram p;
     const bool ended = p.Run({"300 menu HelpPrefs", "300 click WindowP CloseButton1 2"});
     ExpectCleanExit(p, ended);
-    EXPECT_EQ(p.Relaunches(1).size(), 1);
+    EXPECT_EQ(p.Relaunches().size(), 1);
     EXPECT_EQ(ReadFile(p.DataFolder() + "/Preferences.txt").count('\n'), 3);
 }
 

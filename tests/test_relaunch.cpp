@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -45,6 +46,17 @@ protected:
     QString Marker() const { return QString::fromUtf8(ReadFile(root_.path() + "/marker")).trimmed(); }
     bool MarkerWritten() const { return QFile::exists(root_.path() + "/marker"); }
 
+    // The helper (not the shell that forked it) is asleep between two looks at the process
+    // it waits for: it has had its chance to start the program too early.
+    bool Waiting(qint64 pid) const
+    {
+        if (QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget() != QFileInfo(helper_).canonicalFilePath())
+            return false;
+        const QByteArray stat = ReadFile(QString("/proc/%1/stat").arg(pid));
+        const qsizetype close = stat.lastIndexOf(')');
+        return close > 0 && close + 2 < stat.size() && stat.at(close + 2) == 'S';
+    }
+
     QTemporaryDir root_;
     QString helper_;
 };
@@ -52,13 +64,18 @@ protected:
 TEST_F(Relaunch, StartsTheProgramOnlyAfterItsParentHasEnded)
 {
     InstallStandIn();
-    // A short-lived parent: starts the helper in the background, lives a second, leaves
-    // "ended" behind and exits.
+    // The parent starts the helper in the background and tells its pid, lives until the
+    // test lets it go, then leaves "ended" behind and exits.
+    const QString pidFile = root_.path() + "/helper.pid", go = root_.path() + "/go";
     QProcess parent;
-    parent.start("/bin/sh", {"-c", "\"$0\" & sleep 1; : > \"$1\"", helper_, root_.path() + "/ended"});
+    parent.start("/bin/sh", {"-c", "\"$0\" & echo $! > \"$2\"; while [ ! -e \"$3\" ]; do sleep 0.05; done; : > \"$1\"",
+                             helper_, root_.path() + "/ended", pidFile, go});
     ASSERT_TRUE(parent.waitForStarted(5000));
-    ProcessEvents(300);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(pidFile).endsWith('\n'); }, 10000));
+    const qint64 helperPid = ReadFile(pidFile).trimmed().toLongLong();
+    ASSERT_TRUE(WaitFor([&] { return Waiting(helperPid); }, 10000));
     EXPECT_FALSE(MarkerWritten());  // still waiting
+    WriteFile(go, "");
     ASSERT_TRUE(parent.waitForFinished(10000));
     ASSERT_TRUE(WaitFor([&] { return MarkerWritten(); }, 10000));
     EXPECT_EQ(Marker(), "after 0 unset");
@@ -69,8 +86,9 @@ TEST_F(Relaunch, WaitsForTheProcessNamedByTheProgram)
     // Started detached, as the program starts it, the helper's parent is not the program;
     // it waits for the process given in LAUNCHER_PID instead.
     InstallStandIn();
+    const QString go = root_.path() + "/go";
     QProcess program;
-    program.start("/bin/sh", {"-c", "sleep 1; : > \"$0\"", root_.path() + "/ended"});
+    program.start("/bin/sh", {"-c", "while [ ! -e \"$1\" ]; do sleep 0.05; done; : > \"$0\"", root_.path() + "/ended", go});
     ASSERT_TRUE(program.waitForStarted(5000));
 
     QProcess helper;
@@ -78,10 +96,12 @@ TEST_F(Relaunch, WaitsForTheProcessNamedByTheProgram)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LAUNCHER_PID", QString::number(program.processId()));
     helper.setProcessEnvironment(env);
-    ASSERT_TRUE(helper.startDetached());
+    qint64 helperPid = 0;
+    ASSERT_TRUE(helper.startDetached(&helperPid));
 
-    ProcessEvents(300);
+    ASSERT_TRUE(WaitFor([&] { return Waiting(helperPid); }, 10000));
     EXPECT_FALSE(MarkerWritten());
+    WriteFile(go, "");
     ASSERT_TRUE(program.waitForFinished(10000));
     ASSERT_TRUE(WaitFor([&] { return MarkerWritten(); }, 10000));
     // The restarted program does not inherit the pid it was waited for by.

@@ -466,6 +466,7 @@ class BadServer {
 public:
     enum Kind { HangUp, Error500, Huge, NeverEnds, BadUtf8 } kind = HangUp;
     qint64 sent = 0;  // body bytes the server got rid of
+    int open = 0;     // connections not closed yet
 
     BadServer()
     {
@@ -480,6 +481,8 @@ public:
 private:
     void Serve(QTcpSocket* s)
     {
+        ++open;
+        QObject::connect(s, &QObject::destroyed, &server_, [this] { --open; });
         QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         if (kind == HangUp) {
             s->abort();
@@ -588,7 +591,10 @@ TEST_F(ReliableUpdateCheck, OneMessagePerCheckAndTheProgramStaysUsable)
         EXPECT_EQ(Rows(), QStringList{"busy"});
 
         ASSERT_TRUE(WaitFor([] { return !Rec().messages.isEmpty(); }, 10000));
-        ProcessEvents(300);  // a second message would have come by now
+        // The exchange is over once the connection is closed at both ends; what it could
+        // still bring is queued by then.
+        ASSERT_TRUE(WaitFor([&] { return server.open == 0; }, 10000));
+        ProcessEvents();
         EXPECT_EQ(Rec().messages, QStringList{c.message});
         EXPECT_EQ(Rec().beeps, 0);
         EXPECT_LT(ResidentKiB() - before, 64 * 1024) << "memory grew with the reply";
