@@ -17,12 +17,6 @@ String Normalized(const String& path)
     return p.isEmpty() ? QStringLiteral("/") : p;
 }
 
-String& ExecutableOverride()
-{
-    static String path;
-    return path;
-}
-
 } // namespace
 
 FolderItem::FolderItem(const String& absolutePath) : path_(Normalized(absolutePath)), native_(QFile::encodeName(path_))
@@ -117,9 +111,7 @@ FolderItemPtr ApplicationData()
 
 FolderItemPtr ExecutableFile()
 {
-    String path = ExecutableOverride();
-    if (path.isEmpty() && QCoreApplication::instance())
-        path = QCoreApplication::applicationFilePath();
+    String path = Seams::Current().executablePath();
     if (path.isEmpty())
         return nullptr;
     // Started through a link (one on the PATH, say), the program's files still lie
@@ -137,7 +129,3 @@ FolderItemPtr ResourcesFolder()
     return root ? root->Child(QStringLiteral("Resources")) : nullptr;
 }
 
-void _SetExecutableFileForTesting(const String& path)
-{
-    ExecutableOverride() = path;
-}

@@ -58,5 +58,3 @@ FolderItemPtr ApplicationData();
 // (executable's parent's parent, then "Resources").
 FolderItemPtr ExecutableFile();
 FolderItemPtr ResourcesFolder();
-// Tests point the executable somewhere else (empty string: back to the real one).
-void _SetExecutableFileForTesting(const String& path);

@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include "FolderItem.h"
+#include "Seams.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,12 +12,6 @@
 #include <algorithm>
 
 namespace {
-QStringList& ReadLog()
-{
-    static QStringList log;
-    return log;
-}
-
 // Readers hand back all sorts of formats (a greyscale JPEG is Grayscale8); two formats
 // keep drawing into a picture and reading its pixels simple.
 QImage Paintable(const QImage& image)
@@ -27,9 +22,6 @@ QImage Paintable(const QImage& image)
                                                          : QImage::Format_RGB32);
 }
 }  // namespace
-
-const QStringList& _PictureReadLog() { return ReadLog(); }
-void _ClearPictureReadLog() { ReadLog().clear(); }
 
 namespace {
 void drawInto(QImage& target, const QImage& image, QRect dest, QRect source)
@@ -163,22 +155,15 @@ bool screensWantDoubleSize()
 Ref<Picture> FolderItem::OpenAsPicture() const
 {
     const QFileInfo info(AbsolutePath());
-    ReadLog() << info.fileName();
-    if (!info.isFile())
-        return nullptr;
-    QImageReader reader(info.absoluteFilePath());
-    const QImage image = reader.read();
+    const QImage image = Seams::Current().readPicture(info.absoluteFilePath());
     if (image.isNull())
         return nullptr;
     auto picture = std::make_shared<Picture>(image);
     // On a high-density screen the picture drawn at twice the size, beside it, goes with it.
     if (screensWantDoubleSize()) {
         const QFileInfo twice(info.dir(), doubleSizeName(info));
-        if (twice.isFile()) {
-            ReadLog() << twice.fileName();
-            QImageReader doubleReader(twice.absoluteFilePath());
-            picture->_SetDoubleSize(doubleReader.read());
-        }
+        if (twice.isFile())
+            picture->_SetDoubleSize(Seams::Current().readPicture(twice.absoluteFilePath()));
     }
     return picture;
 }

@@ -54,7 +54,3 @@ private:
     std::unique_ptr<::Graphics> graphics_;
 };
 
-// Every FolderItem::OpenAsPicture records the file's name here, read or not, so tests
-// can tell which files went to the disk and how often.
-const QStringList& _PictureReadLog();
-void _ClearPictureReadLog();

@@ -13,6 +13,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
@@ -54,6 +56,13 @@ Hooks Real()
         if (!chosen)
             return nullptr;
         return menu->_Lookup(chosen->objectName());
+    };
+    h.executablePath = [] { return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : String(); };
+    h.readPicture = [](const String& path) {
+        // A FIFO or a device would block the reader.
+        if (!QFileInfo(path).isFile())
+            return QImage();
+        return QImageReader(path).read();
     };
     return h;
 }

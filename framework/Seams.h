@@ -1,12 +1,15 @@
 #pragma once
 // Everything that would block a test or reach outside the machine goes through these
-// hooks: message boxes, beeps, web addresses, launching files, the save dialog.
+// hooks: message boxes, beeps, web addresses, launching files, the save dialog; so do the
+// program's own executable and the picture files it reads, which tests point elsewhere
+// and count.
 // The program calls the plain functions; tests replace the hooks with recorders.
 
 #include "Types.h"
 #include <functional>
 
 class FolderItem;
+class QImage;
 class Window;
 class MenuItem;
 
@@ -28,6 +31,10 @@ struct Hooks {
     std::function<String(Window* parent, const String& prompt, const String& suggestedName)> saveDialog;
     // Pop a menu up at the mouse pointer; returns the chosen item (nil: none).
     std::function<Ref<MenuItem>(MenuItem* menu)> popUp;
+    // The running program's executable file (empty when there is none).
+    std::function<String()> executablePath;
+    // Read a picture file; a null image when it is no regular file or can't be read.
+    std::function<QImage(const String& path)> readPicture;
 };
 // The hooks in force. Start with the real ones.
 Hooks& Current();

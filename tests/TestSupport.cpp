@@ -19,6 +19,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+QStringList& pictureReads()
+{
+    static QStringList log;
+    return log;
+}
+}
+
+const QStringList& _PictureReadLog() { return pictureReads(); }
+void _ClearPictureReadLog() { pictureReads().clear(); }
+
+void _SetExecutableFileForTesting(const String& path)
+{
+    Seams::Current().executablePath = path.isEmpty() ? Seams::Real().executablePath : [path] { return path; };
+}
+
 namespace TestSupport {
 
 Recorder& Rec()
@@ -49,6 +65,10 @@ void InstallRecorders()
     h.popUp = [](MenuItem* m) -> Ref<MenuItem> {
         Rec().popUps << m->Name();
         return nullptr;
+    };
+    h.readPicture = [read = Seams::Real().readPicture](const String& path) {
+        pictureReads() << QFileInfo(path).fileName();
+        return read(path);
     };
 }
 

@@ -29,6 +29,13 @@ class FolderItem;
 class RectControl;
 class Window;
 
+// The picture files the program asked for since the last clear, read or not (the names
+// only), so tests can tell which files went to the disk and how often.
+const QStringList& _PictureReadLog();
+void _ClearPictureReadLog();
+// Points the program's executable somewhere else (empty: back to the real one).
+void _SetExecutableFileForTesting(const String& path);
+
 namespace TestSupport {
 // What the seams were asked to do since the last Reset().
 struct Recorder {
