@@ -155,8 +155,8 @@ private:
 };
 
 // Whether the press being reported right now asks for a contextual menu: the right button,
-// the left button with Meta (the Control key of the platforms whose Ctrl is Command), or
-// the keyboard's Menu key.
+// a left click with Qt's Meta modifier (the Control key on macOS, where Qt's Ctrl is
+// Command), or the keyboard's Menu key.
 bool IsContextualClick();
 // Where a contextual menu asked for from the keyboard pops up (global coordinates); none
 // when the mouse asked, whose menu pops up at the pointer.

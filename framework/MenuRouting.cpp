@@ -15,7 +15,7 @@ public:
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::ShortcutOverride)
-            _CallProgram(Runtime::_UpdateMenus);
+            Runtime::_UpdateMenus();
         return false;
     }
 };

@@ -72,7 +72,7 @@ protected:
     {
         if (e->type() == QEvent::ActivationChange && isActiveWindow() && w_) {
             Runtime::_BringToFront(w_);
-            _CallProgram(Runtime::_UpdateMenus);
+            Runtime::_UpdateMenus();
         }
         QMainWindow::changeEvent(e);
     }
