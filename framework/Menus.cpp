@@ -95,11 +95,14 @@ void MenuItem::SetEnabled(bool on)
 
 void MenuItem::SetVisible(bool on)
 {
+    const bool changed = visible_ != on;
     visible_ = on;
     if (action_)
         action_->setVisible(on);
     if (menu_)
         menu_->menuAction()->setVisible(on);
+    if (changed && parent_)
+        parent_->_FillBars();
 }
 
 void MenuItem::Append(const MenuItemPtr& child)
@@ -146,6 +149,20 @@ MenuItemPtr MenuItem::PopUp()
 
 void MenuItem::_BuildInto(QMenuBar* bar)
 {
-    for (auto& menu : children_)
-        bar->addMenu(menu->_Menu());
+    bars_.emplace_back(bar);
+    _FillBars();
+}
+
+// A hidden menu (a context menu kept in the bar for its items) is left out of the bar
+// itself: assistive tools list every action a bar holds, shown or not.
+void MenuItem::_FillBars()
+{
+    std::erase_if(bars_, [](const QPointer<QMenuBar>& b) { return b.isNull(); });
+    for (const QPointer<QMenuBar>& bar : bars_) {
+        for (auto& menu : children_)
+            bar->removeAction(menu->_Menu()->menuAction());
+        for (auto& menu : children_)
+            if (menu->visible_)
+                bar->addAction(menu->_Menu()->menuAction());
+    }
 }
