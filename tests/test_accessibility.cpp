@@ -8,6 +8,7 @@
 #include "Application.h"
 #include "Controls.h"
 #include "Listbox.h"
+#include "Menus.h"
 #include "PlainTextView.h"
 #include "Settings.h"
 #include "TabPanel.h"
@@ -18,6 +19,9 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
 
 using namespace TestSupport;
@@ -307,4 +311,27 @@ TEST_F(Accessibility, TheOutputAreaReadsAndChangesItsText)
     EXPECT_FALSE(a->state().editable);
     EXPECT_TRUE(a->state().readOnly);
     area.SetReadOnly(false);
+}
+
+TEST_F(Accessibility, TheMenuBarListsOnlyTheMenusItShows)
+{
+    const auto barItems = [] {
+        QMenuBar* bar = Window1()->_Widget()->findChild<QMenuBar*>();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(bar);
+        QStringList names;
+        for (int i = 0; i < a->childCount(); ++i)
+            names << a->child(i)->text(QAccessible::Name);
+        return names;
+    };
+    const QStringList shown = {"File", "Edit", "Style", "Help"};
+    // The context menus live in the bar for their items, hidden; they are no item of it.
+    EXPECT_EQ(barItems(), shown);
+    // Shown again, a menu comes back in its place; hidden, it goes.
+    MenuItemPtr listMenu = Window1()->ListDown1Menu();
+    listMenu->SetVisible(true);
+    EXPECT_EQ(barItems(), (QStringList{"File", "Edit", "Style", "Help", "ListDown1"}));
+    listMenu->SetVisible(false);
+    EXPECT_EQ(barItems(), shown);
+    // Its items still pop up where the program asks for them.
+    EXPECT_EQ(listMenu->_Menu()->actions().size(), 2);
 }
