@@ -113,6 +113,8 @@ void MenuItem::Append(const MenuItemPtr& child)
     children_.push_back(child);
     if (menu_)
         menu_->addAction(child->children_.empty() ? child->_Action() : child->_Menu()->menuAction());
+    if (!bars_.empty())
+        _FillBars();
 }
 
 MenuItemPtr MenuItem::Item(Int32 i) const
@@ -154,15 +156,24 @@ void MenuItem::_BuildInto(QMenuBar* bar)
 }
 
 // A hidden menu (a context menu kept in the bar for its items) is left out of the bar
-// itself: assistive tools list every action a bar holds, shown or not.
+// itself: assistive tools list every action a bar holds, shown or not. Only the menu that
+// changed moves; the others stay, one of them perhaps open.
 void MenuItem::_FillBars()
 {
     std::erase_if(bars_, [](const QPointer<QMenuBar>& b) { return b.isNull(); });
     for (const QPointer<QMenuBar>& bar : bars_) {
-        for (auto& menu : children_)
-            bar->removeAction(menu->_Menu()->menuAction());
-        for (auto& menu : children_)
-            if (menu->visible_)
-                bar->addAction(menu->_Menu()->menuAction());
+        const QList<QAction*> present = bar->actions();
+        QAction* next = nullptr;  // the shown menu after this one, nil at the end
+        for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+            QAction* a = (*it)->_Menu()->menuAction();
+            if (!(*it)->visible_) {
+                if (present.contains(a))
+                    bar->removeAction(a);
+                continue;
+            }
+            if (!present.contains(a))
+                bar->insertAction(next, a);
+            next = a;
+        }
     }
 }
