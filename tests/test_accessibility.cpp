@@ -234,6 +234,13 @@ TEST_F(Accessibility, AFieldAnswersForEveryUnitOfItsText)
         EXPECT_EQ(end, c.end);
     }
     int start = 0, end = 0;
+    // A character is what shows as one, asked at any of its code units.
+    phrase.SetText(QString::fromUtf8("a\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "b"));
+    for (int offset : {1, 2, 4}) {
+        EXPECT_EQ(text->textAtOffset(offset, QAccessible::CharBoundary, &start, &end).size(), 4) << offset;
+        EXPECT_EQ(std::pair(start, end), std::pair(1, 5)) << offset;
+    }
+    phrase.SetText("Two words. Then more");
     EXPECT_EQ(text->textBeforeOffset(20, QAccessible::WordBoundary, &start, &end), "more");
     EXPECT_EQ(text->textAfterOffset(0, QAccessible::WordBoundary, &start, &end), " ");
     EXPECT_EQ(text->textAfterOffset(20, QAccessible::WordBoundary, &start, &end), "");

@@ -41,7 +41,10 @@ QString MissingTools()
             missing << tool;
     if (!QFileInfo("/usr/libexec/at-spi-bus-launcher").isExecutable())
         missing << "at-spi2-core";
-    if (!QFileInfo(kPython).isExecutable() || QProcess::execute(kPython, {"-c", "import pyatspi"}) != 0)
+    // Found, not imported: importing it looks for a bus, which is not there yet.
+    const char* const findPyatspi = "import gi, importlib.util, sys; gi.require_version('Atspi', '2.0'); "
+                                    "sys.exit(importlib.util.find_spec('pyatspi') is None)";
+    if (!QFileInfo(kPython).isExecutable() || QProcess::execute(kPython, {"-c", findPyatspi}) != 0)
         missing << "python3-pyatspi";
     return missing.join(", ");
 }
