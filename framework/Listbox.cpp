@@ -8,8 +8,8 @@
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QHeaderView>
-#include <QTableView>
 #include <QPointer>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -369,10 +369,10 @@ struct Listbox::Impl {
 
 Listbox::Listbox() : d(std::make_unique<Impl>())
 {
-    // A one-column table: rows of a fixed height are placed by arithmetic, so adding rows
-    // to a long list costs nothing per row already there.
     static const bool presented = (QAccessible::installFactory(listFactory), true);
     Q_UNUSED(presented);
+    // A one-column table: rows of a fixed height are placed by arithmetic, so adding rows
+    // to a long list costs nothing per row already there.
     d->view = new RowTableView;
     d->view->setModel(&d->model);
     d->view->horizontalHeader()->hide();

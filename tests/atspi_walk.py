@@ -361,6 +361,8 @@ def walk(w, proc, url, version, row_file, row, phrase, opened_file):
         do(w, find(w, main_window, "radio button", "End"), "Toggle")
         field = find(w, main_window, "text", "Phrase")
         w.ask("to type", lambda: field.queryEditableText().insertText(0, phrase, len(phrase)))
+        # What a reader asks at the caret after typing.
+        units(field, [0, "end"], "0 and the end")
         preview = find(w, main_window, "label", phrase[:90] + "...")
         if w.check("main window: the preview shows the phrase's start", preview is not None, "no such label"):
             w.check("main window: the preview's description is the phrase's length",
@@ -384,8 +386,8 @@ def walk(w, proc, url, version, row_file, row, phrase, opened_file):
             box = (box.x, box.y, box.width, box.height) if hasattr(box, "x") else tuple(box)
             w.check("output: the extents of offset %d, out of view, are not all zero" % offset, any(box), repr(box))
 
-    def units(offsets, where):
-        text = output.queryText()
+    def units(target, offsets, where):
+        text = target.queryText()
         length = w.ask("the length", lambda: text.characterCount)
         whole = w.ask("the text", text.getText, 0, length)
         offsets = [length if o == "end" else o for o in offsets]
@@ -398,7 +400,7 @@ def walk(w, proc, url, version, row_file, row, phrase, opened_file):
                 holds = start <= offset <= end and (offset < end or end == length)
                 if not holds or s != whole[start:end]:
                     wrong.append("%d: [%d, %d) %r" % (offset, start, end, s[:20]))
-            w.check("output: the %s at %s holds the offset" % (kind, where), not wrong, "; ".join(wrong))
+            w.check("%s: the %s at %s holds the offset" % (name(w, target), kind, where), not wrong, "; ".join(wrong))
 
     def preferences_window():
         choose_menu(w, main_window, "Preferences...")
@@ -453,9 +455,9 @@ def walk(w, proc, url, version, row_file, row, phrase, opened_file):
         w.check("output", False, "no output to read")
         return
     w.section("output's extents", extents)
-    w.section("output's units", units, [0] + list(range(4090, 4101)), "0 and 4,090-4,100")
+    w.section("output's units", units, output, [0] + list(range(4090, 4101)), "0 and 4,090-4,100")
     # Last of the questions about the output: at the end of the text a program once stopped answering.
-    w.section("output's units at the end", units, ["end"], "the end")
+    w.section("output's units at the end", units, output, ["end"], "the end")
     w.section("Preferences window", preferences_window)
     w.section("quitting", quit_program)
 
