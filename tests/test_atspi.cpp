@@ -107,10 +107,10 @@ TEST(AccessibilityBus, AScreenReaderReadsAndDrivesEveryWindow)
     walk.setProcessChannelMode(QProcess::MergedChannels);
     // A group of its own, so that whatever is left running can be ended with it.
     walk.setChildProcessModifier([] { ::setsid(); });
-    QStringList args = {"--", kPython, ATSPI_WALK,       "--scratch", dir, "--url", DeveloperSiteUrl(),
-                        "--version", "9.8.7", "--row",   dir + "/prose.txt", "--phrase", dir + "/phrase.txt",
-                        "--opened",  dir + "/opened",    "--"};
-    args << ProgramCommand(dir + "/input-script");
+    QStringList args = {"--", kPython, ATSPI_WALK};
+    args << "--scratch" << dir << "--url" << DeveloperSiteUrl() << "--version" << "9.8.7";
+    args << "--row" << dir + "/prose.txt" << "--phrase" << dir + "/phrase.txt" << "--opened" << dir + "/opened";
+    args << "--" << ProgramCommand(dir + "/input-script");
     walk.start("dbus-run-session", args);
     ASSERT_TRUE(walk.waitForStarted(10000));
     // The walk bounds every question itself; this only stops a walk that is itself stuck.
