@@ -4,7 +4,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := cmake g++ ninja-build libgtest-dev qt6-base-dev qt6-image-formats-plugins \
-            xvfb xauth python3 desktop-file-utils
+            xvfb xauth python3 desktop-file-utils dbus at-spi2-core python3-pyatspi
+# (dbus, at-spi2-core and python3-pyatspi: the accessibility-bus test, tests/test_atspi.cpp)
 # Only the fuzz target needs these: libFuzzer comes with clang's runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 

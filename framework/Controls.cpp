@@ -1,9 +1,13 @@
 #include "Controls.h"
 
 #include "ProgramCall.h"
+#include "TextUnits.h"
 #include "Window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QLabel>
@@ -32,6 +36,8 @@ Qt::Alignment alignment(Int32 a)
 // one-line text too long for it ends in an ellipsis instead of being cut off.
 class LabelWidget : public QLabel {
 public:
+    explicit LabelWidget(StaticText* owner) : owner(owner) {}
+    StaticText* owner;
     String full;
 
     void Refresh()
@@ -119,7 +125,8 @@ void PushButton::Push() { static_cast<QPushButton*>(_Widget())->click(); }
 
 StaticText::StaticText()
 {
-    auto* l = new LabelWidget;
+    _InstallControlAccessibility();
+    auto* l = new LabelWidget(this);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     _SetWidget(l);
@@ -193,36 +200,68 @@ public:
 private:
     void nameFromLabel()
     {
-        ::Window* w = f_->OwnerWindow();
-        if (!w)
+        const StaticText* label = _LabelOf(*f_);
+        if (!label)
             return;
-        const int middle = f_->Top() + f_->Height() / 2;
-        const StaticText* best = nullptr;
-        for (::Control* c : w->_Controls()) {
-            auto* t = dynamic_cast<StaticText*>(c);
-            if (!t || !t->Visible() || t->Text().trimmed().isEmpty())
-                continue;
-            const int right = t->Left() + t->Width();
-            const int gap = f_->Left() - right;
-            if (gap < -2 || gap > 40 || middle < t->Top() || middle > t->Top() + t->Height())
-                continue;
-            if (!best || right > best->Left() + best->Width())
-                best = t;
-        }
-        if (!best)
-            return;
-        String name = best->Text().trimmed();
+        String name = label->Text().trimmed();
         if (name.endsWith(u':'))
             name.chop(1);
         f_->_Widget()->setAccessibleName(name.trimmed());
     }
     TextField* f_;
 };
+
+class FieldEdit : public QLineEdit {
+public:
+    explicit FieldEdit(TextField* owner) : owner(owner) {}
+    TextField* owner;
+};
+}
+
+const StaticText* _LabelOf(const TextField& field)
+{
+    ::Window* w = field.OwnerWindow();
+    if (!w)
+        return nullptr;
+    const int middle = field.Top() + field.Height() / 2;
+    const StaticText* best = nullptr;
+    for (::Control* c : w->_Controls()) {
+        auto* t = dynamic_cast<StaticText*>(c);
+        if (!t || !t->Visible() || t->Text().trimmed().isEmpty())
+            continue;
+        const int right = t->Left() + t->Width();
+        const int gap = field.Left() - right;
+        if (gap < -2 || gap > 40 || middle < t->Top() || middle > t->Top() + t->Height())
+            continue;
+        if (!best || right > best->Left() + best->Width())
+            best = t;
+    }
+    return best;
+}
+
+const GroupBox* _GroupOf(const RectControl& control)
+{
+    ::Window* w = control.OwnerWindow();
+    if (!w)
+        return nullptr;
+    const QRect box(control.Left(), control.Top(), control.Width(), control.Height());
+    const GroupBox* best = nullptr;
+    for (::Control* c : w->_Controls()) {
+        auto* g = dynamic_cast<GroupBox*>(c);
+        if (!g || g->Caption().isEmpty() || g->PanelPage() != control.PanelPage()
+            || !QRect(g->Left(), g->Top(), g->Width(), g->Height()).contains(box))
+            continue;
+        // The innermost group that frames it.
+        if (!best || best->Width() * best->Height() > g->Width() * g->Height())
+            best = g;
+    }
+    return best;
 }
 
 TextField::TextField()
 {
-    auto* e = new QLineEdit;
+    _InstallControlAccessibility();
+    auto* e = new FieldEdit(this);
     e->setValidator(new OneLineValidator(e));
     _SetWidget(e);
     auto* namer = new FieldNamer(this);
@@ -375,4 +414,230 @@ void Canvas::_DropFiles(const QList<QByteArray>& paths)
         items << ::FolderItem::_FromNativePath(p);
     DragItem item(items);
     DropObject(item, 1);
+}
+
+namespace {
+QAccessibleInterface* accessibleOf(const RectControl* c)
+{
+    return c ? QAccessible::queryAccessibleInterface(c->_Widget()) : nullptr;
+}
+
+// A label that answers clicks (the program's web links) is a link to assistive tools,
+// and their Press clicks it; it stays out of the Tab order like any label. A label that
+// names a field says so.
+class AccessibleLabel : public QAccessibleWidget {
+public:
+    explicit AccessibleLabel(LabelWidget* l) : QAccessibleWidget(l, QAccessible::StaticText) {}
+
+    LabelWidget* label() const { return static_cast<LabelWidget*>(widget()); }
+    bool clickable() const { return bool(label()->owner->MouseDown); }
+
+    QAccessible::Role role() const override { return clickable() ? QAccessible::Link : QAccessible::StaticText; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.linked = clickable();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return label()->full;
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override
+    {
+        return clickable() && label()->isEnabled() ? QStringList{pressAction()} : QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name != pressAction() || !clickable() || !label()->isEnabled()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        // A click: the press and release come as the window system's would, after the
+        // tool's request has been answered.
+        const QPointF at = QRectF(label()->rect()).center();
+        const QPointF global = QPointF(label()->mapToGlobal(at.toPoint()));
+        QCoreApplication::postEvent(label(), new QMouseEvent(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton,
+                                                             Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(label(), new QMouseEvent(QEvent::MouseButtonRelease, at, at, global,
+                                                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        auto rels = QAccessibleWidget::relations(match);
+        ::Window* w = label()->owner->OwnerWindow();
+        if (!(match & QAccessible::Labelled) || !w)
+            return rels;
+        for (::Control* c : w->_Controls())
+            if (auto* f = dynamic_cast<TextField*>(c); f && _LabelOf(*f) == label()->owner)
+                rels.append({accessibleOf(f), QAccessible::Labelled});
+        return rels;
+    }
+};
+
+// A one-line field: its text, caret and selection, and the label on its left and the group
+// that frames it as what labels it. Every unit of text is found by TextUnits, never by Qt's
+// default answers, which loop for ever at the end of the text.
+class AccessibleField : public QAccessibleWidget,
+                        public QAccessibleTextInterface,
+                        public QAccessibleEditableTextInterface {
+public:
+    explicit AccessibleField(FieldEdit* e) : QAccessibleWidget(e, QAccessible::EditableText) {}
+
+    FieldEdit* edit() const { return static_cast<FieldEdit*>(widget()); }
+    bool readable() const { return edit()->echoMode() == QLineEdit::Normal; }
+    // What a tool may read: nothing of a password.
+    QString shown() const { return readable() ? edit()->text() : QString(); }
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = !edit()->isReadOnly();
+        s.readOnly = edit()->isReadOnly();
+        s.passwordEdit = !readable();
+        s.selectableText = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return readable() ? edit()->text() : edit()->displayText();
+        return QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& text) override
+    {
+        if (t == QAccessible::Value && !edit()->isReadOnly())
+            edit()->setText(text);
+        else
+            QAccessibleWidget::setText(t, text);
+    }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        auto rels = QAccessibleWidget::relations(match);
+        if (!(match & QAccessible::Label))
+            return rels;
+        if (const StaticText* label = _LabelOf(*edit()->owner))
+            rels.append({accessibleOf(label), QAccessible::Label});
+        // A field drawn inside a group's frame belongs to it, whatever its parent.
+        const GroupBox* group = _GroupOf(*edit()->owner);
+        if (group && !group->_Widget()->isAncestorOf(edit()))
+            rels.append({accessibleOf(group), QAccessible::Label});
+        return rels;
+    }
+
+    // Text
+    QString text(int start, int end) const override
+    {
+        const QString t = shown();
+        start = qBound(0, start, int(t.size()));
+        end = qBound(start, end, int(t.size()));
+        return t.mid(start, end - start);
+    }
+    int characterCount() const override { return int(edit()->text().size()); }
+    int cursorPosition() const override { return edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        if (index != 0 || !edit()->hasSelectedText())
+            return;
+        *start = edit()->selectionStart();
+        *end = edit()->selectionEnd();
+    }
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            edit()->deselect();
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index == 0)
+            edit()->setSelection(start, end - start);
+    }
+    QRect characterRect(int offset) const override
+    {
+        const QString t = edit()->displayText();
+        if (offset < 0 || offset >= t.size())
+            return {};
+        // Measured from the caret, which already stands where alignment and scrolling put it.
+        const QFontMetrics fm(edit()->font());
+        const int caret = edit()->cursorPosition();
+        const int caretX = edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        const int x = offset >= caret ? caretX + fm.horizontalAdvance(t.mid(caret, offset - caret))
+                                      : caretX - fm.horizontalAdvance(t.mid(offset, caret - offset));
+        const int width = fm.horizontalAdvance(t.mid(offset, 1));
+        const QRect r(x, (edit()->height() - fm.height()) / 2, width, fm.height());
+        return QRect(edit()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        const QPoint p = edit()->mapFromGlobal(point);
+        return edit()->rect().contains(p) ? edit()->cursorPositionAt(p) : -1;
+    }
+    void scrollToSubstring(int start, int) override { edit()->setCursorPosition(start); }
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        Q_UNUSED(offset);
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
+    {
+        return _TextAtOffset(shown(), atCaret(offset), type, start, end);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
+    {
+        return _TextBeforeOffset(shown(), atCaret(offset), type, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
+    {
+        return _TextAfterOffset(shown(), atCaret(offset), type, start, end);
+    }
+
+    // Editable text: as if typed over, so the one-line rule holds.
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override
+    {
+        if (edit()->isReadOnly())
+            return;
+        const QString old = edit()->text();
+        start = qBound(0, start, int(old.size()));
+        end = qBound(start, end, int(old.size()));
+        edit()->setText(old.left(start) + text + old.mid(end));
+        edit()->setCursorPosition(int(edit()->text().size() - (old.size() - end)));
+    }
+
+private:
+    // -2 asks at the caret.
+    int atCaret(int offset) const { return offset == -2 ? cursorPosition() : offset; }
+};
+
+QAccessibleInterface* controlFactory(const QString&, QObject* object)
+{
+    if (auto* l = dynamic_cast<LabelWidget*>(object))
+        return new AccessibleLabel(l);
+    if (auto* e = dynamic_cast<FieldEdit*>(object))
+        return new AccessibleField(e);
+    return nullptr;
+}
+}
+
+void _InstallControlAccessibility()
+{
+    static const bool installed = (QAccessible::installFactory(controlFactory), true);
+    Q_UNUSED(installed);
 }

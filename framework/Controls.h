@@ -107,6 +107,13 @@ private:
     QList<FolderItemPtr> items_;
 };
 
+// The label on a field's left that names it (nil when none), and the captioned group box
+// whose frame holds a control (nil when none), whichever parent either has.
+const StaticText* _LabelOf(const TextField& field);
+const GroupBox* _GroupOf(const RectControl& control);
+// Labels, links and fields as assistive tools see them (Controls.cpp).
+void _InstallControlAccessibility();
+
 class Canvas : public RectControl {
 public:
     Canvas();

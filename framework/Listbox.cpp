@@ -3,15 +3,19 @@
 #include "Strings.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -201,6 +205,148 @@ public:
 
 
 namespace {
+// The table's own notices number its cells with the hidden headers counted; the list is
+// presented as a list of rows (RowListAccessible), so its notices name the row.
+class RowTableView : public QTableView {
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        if (QAccessible::isActive() && current.isValid())
+            notify(QAccessible::Focus, current.row());
+        QAbstractItemView::currentChanged(current, previous);
+    }
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        if (QAccessible::isActive()) {
+            if (const QModelIndex i = selected.indexes().value(0); i.isValid())
+                notify(QAccessible::SelectionAdd, i.row());
+            if (const QModelIndex i = deselected.indexes().value(0); i.isValid())
+                notify(QAccessible::SelectionRemove, i.row());
+        }
+        QAbstractItemView::selectionChanged(selected, deselected);
+    }
+
+private:
+    void notify(QAccessible::Event type, int row)
+    {
+        QAccessibleEvent e(this, type);
+        e.setChild(row);
+        QAccessible::updateAccessibility(&e);
+    }
+};
+
+// One row as assistive tools see it: an item named by the row's text.
+class RowAccessible : public QAccessibleInterface {
+public:
+    RowAccessible(QTableView* view, int row) : view_(view), row_(row) {}
+
+    bool isValid() const override { return view_ && row_ < view_->model()->rowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value))
+            return {};
+        return index().data(Qt::DisplayRole).toString();
+    }
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = view_->visualRect(index());
+        return QRect(view_->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid())
+            return s;
+        const QRect shown(view_->viewport()->mapToGlobal(QPoint(0, 0)), view_->viewport()->size());
+        if (!view_->isVisible() || !shown.intersects(rect()))
+            s.invisible = s.offscreen = true;
+        s.selectable = s.focusable = true;
+        s.selected = view_->selectionModel()->isSelected(index());
+        s.focused = view_->selectionModel()->currentIndex() == index() && view_->hasFocus();
+        return s;
+    }
+
+private:
+    QModelIndex index() const { return view_->model()->index(row_, 0); }
+    QPointer<QTableView> view_;
+    int row_;
+};
+
+// The list as a list of its rows: no headers, no cells, no corner; a row's item is made
+// when a tool first asks for it, so a million rows cost nothing until then.
+class RowListAccessible : public QAccessibleWidget {
+public:
+    explicit RowListAccessible(QTableView* view) : QAccessibleWidget(view, QAccessible::List)
+    {
+        QAbstractItemModel* model = view->model();
+        // Rows are only ever added at the end; anything else renumbers them.
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, [this] { forgetRows(); });
+        QObject::connect(model, &QAbstractItemModel::modelReset, view, [this] { forgetRows(); });
+    }
+    ~RowListAccessible() override { forgetRows(); }
+
+    QTableView* view() const { return static_cast<QTableView*>(widget()); }
+
+    int childCount() const override { return view()->model()->rowCount(); }
+    QAccessibleInterface* child(int row) const override
+    {
+        if (row < 0 || row >= childCount())
+            return nullptr;
+        auto it = rows_.find(row);
+        if (it == rows_.end()) {
+            QAccessibleInterface* item = new RowAccessible(view(), row);
+            it = rows_.emplace(row, QAccessible::registerAccessibleInterface(item)).first;
+        }
+        return QAccessible::accessibleInterface(it->second);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (const auto& [row, id] : rows_)
+            if (QAccessible::accessibleInterface(id) == child)
+                return row;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QModelIndex i = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return i.isValid() ? child(i.row()) : nullptr;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.multiSelectable = false;
+        return s;
+    }
+
+private:
+    void forgetRows()
+    {
+        for (const auto& [row, id] : rows_)
+            QAccessible::deleteAccessibleInterface(id);
+        rows_.clear();
+    }
+    mutable std::unordered_map<int, QAccessible::Id> rows_;
+};
+
+QAccessibleInterface* listFactory(const QString&, QObject* object)
+{
+    if (auto* v = dynamic_cast<RowTableView*>(object))
+        return new RowListAccessible(v);
+    return nullptr;
+}
+
 // A row height that is a whole number of device pixels, where the scale allows one within
 // a few pixels: otherwise rows alternate in height at 125-175 % and their text jitters.
 int RowHeight(const QWidget* view)
@@ -223,9 +369,11 @@ struct Listbox::Impl {
 
 Listbox::Listbox() : d(std::make_unique<Impl>())
 {
+    static const bool presented = (QAccessible::installFactory(listFactory), true);
+    Q_UNUSED(presented);
     // A one-column table: rows of a fixed height are placed by arithmetic, so adding rows
     // to a long list costs nothing per row already there.
-    d->view = new QTableView;
+    d->view = new RowTableView;
     d->view->setModel(&d->model);
     d->view->horizontalHeader()->hide();
     d->view->horizontalHeader()->setStretchLastSection(true);

@@ -95,11 +95,14 @@ void MenuItem::SetEnabled(bool on)
 
 void MenuItem::SetVisible(bool on)
 {
+    const bool changed = visible_ != on;
     visible_ = on;
     if (action_)
         action_->setVisible(on);
     if (menu_)
         menu_->menuAction()->setVisible(on);
+    if (changed && parent_)
+        parent_->_FillBars();
 }
 
 void MenuItem::Append(const MenuItemPtr& child)
@@ -110,6 +113,8 @@ void MenuItem::Append(const MenuItemPtr& child)
     children_.push_back(child);
     if (menu_)
         menu_->addAction(child->children_.empty() ? child->_Action() : child->_Menu()->menuAction());
+    if (!bars_.empty())
+        _FillBars();
 }
 
 MenuItemPtr MenuItem::Item(Int32 i) const
@@ -146,6 +151,29 @@ MenuItemPtr MenuItem::PopUp()
 
 void MenuItem::_BuildInto(QMenuBar* bar)
 {
-    for (auto& menu : children_)
-        bar->addMenu(menu->_Menu());
+    bars_.emplace_back(bar);
+    _FillBars();
+}
+
+// A hidden menu (a context menu kept in the bar for its items) is left out of the bar
+// itself: assistive tools list every action a bar holds, shown or not. Only the menu that
+// changed moves; the others stay, one of them perhaps open.
+void MenuItem::_FillBars()
+{
+    std::erase_if(bars_, [](const QPointer<QMenuBar>& b) { return b.isNull(); });
+    for (const QPointer<QMenuBar>& bar : bars_) {
+        const QList<QAction*> present = bar->actions();
+        QAction* next = nullptr;  // the shown menu after this one, nil at the end
+        for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+            QAction* a = (*it)->_Menu()->menuAction();
+            if (!(*it)->visible_) {
+                if (present.contains(a))
+                    bar->removeAction(a);
+                continue;
+            }
+            if (!present.contains(a))
+                bar->insertAction(next, a);
+            next = a;
+        }
+    }
 }

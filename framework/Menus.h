@@ -4,6 +4,7 @@
 
 #include "Types.h"
 
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,7 @@ public:
     virtual const char* _Kind() const { return "MenuItem"; }
     QAction* _Action() const;
     QMenu* _Menu() const;  // this item's menu (made for items that have children)
+    // Shows this bar's visible menus in a window's menu bar, and keeps them in step.
     void _BuildInto(QMenuBar* bar);
 
 protected:
@@ -61,6 +63,8 @@ protected:
 
 private:
     void _EnsureMenu();
+    void _FillBars();
+    std::vector<QPointer<QMenuBar>> bars_;
     String name_, text_, shortcut_;
     bool autoEnable_ = true, enabled_ = true, visible_ = true;
     std::vector<MenuItemPtr> children_;

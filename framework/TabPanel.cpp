@@ -2,6 +2,8 @@
 
 #include "Window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFrame>
 #include <QTabBar>
@@ -9,6 +11,7 @@
 class TabPanelWidget : public QWidget {
 public:
     explicit TabPanelWidget(TabPanel* p) : p_(p) {}
+    TabPanel* panel() const { return p_; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override
@@ -28,8 +31,72 @@ private:
     TabPanel* p_;
 };
 
+namespace {
+// To assistive tools the panel is the page that shows, named by its tab, around that
+// page's controls; the keyboard focus is its tabs', never the panel's own, and its frame
+// is drawing only.
+class AccessiblePanel : public QAccessibleWidget {
+public:
+    AccessiblePanel(QWidget* w, QTabBar* tabs, QFrame* frame)
+        : QAccessibleWidget(w, QAccessible::Pane), tabs_(tabs), frame_(frame)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty() && tabs_)
+            return tabs_->tabText(tabs_->currentIndex());
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focusable = s.focused = false;
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        names.removeAll(setFocusAction());
+        return names;
+    }
+    int childCount() const override { return int(children().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QAccessibleInterface*> all = children();
+        return index >= 0 && index < all.size() ? all.at(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return int(children().indexOf(const_cast<QAccessibleInterface*>(child)));
+    }
+
+private:
+    QList<QAccessibleInterface*> children() const
+    {
+        QList<QAccessibleInterface*> all;
+        for (int i = 0; i < QAccessibleWidget::childCount(); ++i)
+            if (QAccessibleInterface* c = QAccessibleWidget::child(i); c && c->object() != frame_)
+                all << c;
+        return all;
+    }
+    QPointer<QTabBar> tabs_;
+    QPointer<QFrame> frame_;
+};
+
+QAccessibleInterface* panelFactory(const QString&, QObject* object)
+{
+    auto* w = dynamic_cast<TabPanelWidget*>(object);
+    if (!w)
+        return nullptr;
+    return new AccessiblePanel(w, w->panel()->_TabBar(), w->panel()->_Frame());
+}
+}
+
 TabPanel::TabPanel()
 {
+    static const bool presented = (QAccessible::installFactory(panelFactory), true);
+    Q_UNUSED(presented);
     auto* w = new TabPanelWidget(this);
     frame_ = new QFrame(w);
     frame_->setFrameShape(QFrame::StyledPanel);
@@ -38,8 +105,14 @@ TabPanel::TabPanel()
     tabs_ = new QTabBar(w);
     tabs_->setDrawBase(false);
     tabs_->setExpanding(false);
-    QObject::connect(tabs_, &QTabBar::currentChanged, w, [this](int) {
+    // Focus given to the panel (a click on it, or the Tab key) goes to its tabs.
+    w->setFocusProxy(tabs_);
+    QObject::connect(tabs_, &QTabBar::currentChanged, w, [this, w](int) {
         _UpdatePages();
+        if (QAccessible::isActive()) {
+            QAccessibleEvent named(w, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&named);
+        }
         if (Change)
             Change();
     });

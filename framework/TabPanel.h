@@ -23,6 +23,7 @@ public:
     std::function<void()> Change;
 
     QTabBar* _TabBar() const { return tabs_; }
+    QFrame* _Frame() const { return frame_; }
     QWidget* _ChildHost(Int32 page) const override;
     // Tells every control on a page (and whatever lies inside those) whether its page shows.
     void _UpdatePages();
