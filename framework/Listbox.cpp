@@ -1,5 +1,6 @@
 #include "Listbox.h"
 
+#include "ProgramCall.h"
 #include "Strings.h"
 
 #include <QAbstractListModel>
@@ -389,10 +390,7 @@ Listbox::Listbox() : d(std::make_unique<Impl>())
     d->view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     d->view->setTextElideMode(Qt::ElideRight);
     _SetWidget(d->view);
-    QObject::connect(d->view->selectionModel(), &QItemSelectionModel::currentRowChanged, [this] {
-        if (Change)
-            Change();
-    });
+    QObject::connect(d->view->selectionModel(), &QItemSelectionModel::currentRowChanged, [this] { _CallProgram(Change); });
 }
 
 Listbox::~Listbox()
@@ -425,8 +423,8 @@ void Listbox::_Flush()
         d->view->verticalHeader()->setDefaultSectionSize(rowHeight);
     const int before = d->model.published;
     d->model.publish();
-    if (d->model.published != before && Change)
-        Change();
+    if (d->model.published != before)
+        _CallProgram(Change);
 }
 
 String Listbox::Cell(Int32 row, Int32 column) const

@@ -1,5 +1,6 @@
 #include "TabPanel.h"
 
+#include "ProgramCall.h"
 #include "Window.h"
 
 #include <QAccessible>
@@ -113,8 +114,7 @@ TabPanel::TabPanel()
             QAccessibleEvent named(w, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&named);
         }
-        if (Change)
-            Change();
+        _CallProgram(Change);
     });
     _SetWidget(w);
 }
