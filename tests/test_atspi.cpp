@@ -25,7 +25,8 @@ namespace {
 // the file is dropped as soon as the windows are open).
 QStringList ProgramCommand(const QString& scriptFile)
 {
-    const QString built = QCoreApplication::applicationDirPath() + "/../bin/tarlowen";
+    // The program as built, with the test-only script player linked in.
+    const QString built = QCoreApplication::applicationDirPath() + "/tarlowen_scripted";
     return {"env", "TEST_INPUT_SCRIPT=" + scriptFile, QFileInfo(built).canonicalFilePath()};
 }
 
