@@ -1049,7 +1049,7 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         } else {
             to = buf_.nextCluster(cursor_);
         }
-        replaceRange(from, to, QString(), true);
+        replaceRange(from, to, QString(), true, true);
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {

@@ -129,12 +129,21 @@ TextBuffer::Edit TextBuffer::replace(qsizetype from, qsizetype to, const QString
     if (from == to && done.inserted.isEmpty())
         return done;
     if (record) {
-        const bool merge = typing && typing_ && !undo_.empty() && from == to &&
-                           undo_.back().pos + undo_.back().inserted.size() == from && !done.inserted.contains(u'\n');
-        if (merge)
-            undo_.back().inserted += done.inserted;
-        else
+        // As in Qt's text views: characters typed one after another are one step, and so
+        // are characters deleted one after another; a line break is a step of its own.
+        Edit* last = typing && typing_ && !undo_.empty() ? &undo_.back() : nullptr;
+        const bool lineBreak = done.inserted.contains(u'\n') || done.removed.contains(u'\n') ||
+                               (last && (last->inserted.contains(u'\n') || last->removed.contains(u'\n')));
+        if (last && !lineBreak && done.removed.isEmpty() && last->pos + last->inserted.size() == from) {
+            last->inserted += done.inserted;
+        } else if (last && !lineBreak && done.inserted.isEmpty() && last->inserted.isEmpty() && to == last->pos) {
+            last->removed.prepend(done.removed);
+            last->pos = from;
+        } else if (last && !lineBreak && done.inserted.isEmpty() && last->inserted.isEmpty() && from == last->pos) {
+            last->removed += done.removed;
+        } else {
             undo_.push_back(done);
+        }
         typing_ = typing;
         redo_.clear();
     }
@@ -284,6 +293,17 @@ TextBuffer::Place TextBuffer::placeOf(qsizetype pos) const
 // ---------------------------------------------------------------------------------------
 // Clusters
 
+// A cluster start at or before pos in its piece, near it when there is a pair of simple
+// characters there: the finder then needs only the text from there.
+qsizetype TextBuffer::knownClusterStart(const Place& p, qsizetype pos) const
+{
+    const qsizetype start = pieceStart(p.line, p.piece);
+    for (qsizetype q = pos, stop = qMax(start, pos - 64); q > stop; --q)
+        if (simple(text_.at(q - 1)) && q < text_.size() && simple(text_.at(q)))
+            return q;
+    return start;
+}
+
 qsizetype TextBuffer::nextCluster(qsizetype pos) const
 {
     if (pos >= text_.size())
@@ -291,11 +311,17 @@ qsizetype TextBuffer::nextCluster(qsizetype pos) const
     const Place p = placeOf(pos);
     if (pos == lineEnd(p.line))
         return pos + 1;
-    const qsizetype from = pieceStart(p.line, p.piece), to = pieceEnd(p.line, p.piece);
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text_.constData() + from, to - from);
-    f.setPosition(pos - from);
-    const qsizetype next = f.toNextBoundary();
-    return next < 0 ? to : from + next;
+    const qsizetype from = knownClusterStart(p, pos), to = pieceEnd(p.line, p.piece);
+    // Most clusters are short: look a little way first. The finder reports its window's
+    // end as a boundary, so that answer only counts where the window ends the piece.
+    for (qsizetype end : {qMin(to, pos + 32), to}) {
+        QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text_.constData() + from, end - from);
+        f.setPosition(pos - from);
+        const qsizetype next = f.toNextBoundary();
+        if (next >= 0 && (from + next < end || end == to))
+            return from + next;
+    }
+    return to;
 }
 
 qsizetype TextBuffer::previousCluster(qsizetype pos) const
@@ -308,7 +334,8 @@ qsizetype TextBuffer::previousCluster(qsizetype pos) const
         return pos - 1;
     if (p.column == 0)
         --p.piece;
-    const qsizetype from = pieceStart(p.line, p.piece), to = pieceEnd(p.line, p.piece);
+    const qsizetype from = knownClusterStart(p, pos - 1);
+    const qsizetype to = qMin(pieceEnd(p.line, p.piece), pos + 2);
     QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text_.constData() + from, to - from);
     f.setPosition(pos - from);
     const qsizetype prev = f.toPreviousBoundary();

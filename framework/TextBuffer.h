@@ -38,8 +38,8 @@ public:
     void setText(const QString& t);
     void append(const QString& t);
     // Replaces [from, to) (clamped to the text) and returns the step as done, with the
-    // line endings of `with` made LF. Recorded for undo when `record`; typing merges into
-    // the previous step while that was typing too.
+    // line endings of `with` made LF. Recorded for undo when `record`; `typing` (a key's
+    // insert or delete) merges into the previous step while that was the same kind.
     Edit replace(qsizetype from, qsizetype to, const QString& with, bool record = false, bool typing = false,
                  qsizetype cursorBefore = 0, qsizetype anchorBefore = 0);
     bool canUndo() const { return !undo_.empty(); }
@@ -81,6 +81,7 @@ private:
     // Cluster starts in [from, to) of a line, found from a known cluster start `known`.
     std::vector<qsizetype> clusterStarts(qsizetype known, qsizetype from, qsizetype to) const;
     void indexLongLines() const;
+    qsizetype knownClusterStart(const Place& p, qsizetype pos) const;
 
     QString text_;
     std::vector<qsizetype> starts_{0};  // where each line begins
