@@ -821,12 +821,18 @@ qsizetype PlainTextView::nextPosition(qsizetype pos, bool words) const
         return buf_.nextCluster(pos);
     if (pos >= buf_.size())
         return buf_.size();
-    const TextBuffer::Place p = buf_.placeOf(pos);
+    TextBuffer::Place p = buf_.placeOf(pos);
     if (pos == buf_.lineEnd(p.line))
         return pos + 1;
-    const int lpos = toLayout(p.line, p.piece, pos);
-    const int next = layoutFor(p.line, p.piece)->nextCursorPosition(lpos, QTextLayout::SkipWords);
-    return next > lpos ? fromLayout(p.line, p.piece, next) : buf_.pieceEnd(p.line, p.piece);
+    for (;;) {
+        const int lpos = toLayout(p.line, p.piece, pos);
+        const int next = layoutFor(p.line, p.piece)->nextCursorPosition(lpos, QTextLayout::SkipWords);
+        pos = next > lpos ? fromLayout(p.line, p.piece, next) : buf_.pieceEnd(p.line, p.piece);
+        // A word cut by a piece's end goes on in the next piece.
+        if (pos != buf_.pieceEnd(p.line, p.piece) || !cutsWord(p.line, p.piece + 1))
+            return pos;
+        ++p.piece;
+    }
 }
 
 qsizetype PlainTextView::previousPosition(qsizetype pos, bool words) const
@@ -840,9 +846,30 @@ qsizetype PlainTextView::previousPosition(qsizetype pos, bool words) const
         return pos - 1;
     if (p.column == 0)
         --p.piece;  // from the end of the piece before
-    const int lpos = toLayout(p.line, p.piece, pos);
-    const int prev = layoutFor(p.line, p.piece)->previousCursorPosition(lpos, QTextLayout::SkipWords);
-    return prev < lpos ? fromLayout(p.line, p.piece, prev) : buf_.pieceStart(p.line, p.piece);
+    for (;;) {
+        const int lpos = toLayout(p.line, p.piece, pos);
+        const int prev = layoutFor(p.line, p.piece)->previousCursorPosition(lpos, QTextLayout::SkipWords);
+        pos = prev < lpos ? fromLayout(p.line, p.piece, prev) : buf_.pieceStart(p.line, p.piece);
+        if (pos != buf_.pieceStart(p.line, p.piece) || !cutsWord(p.line, p.piece))
+            return pos;
+        --p.piece;
+    }
+}
+
+// Whether a word move that reaches the piece's start goes on past it, as it would in the
+// whole line: the characters either side are of one kind for Qt's word moves (blank,
+// word separator or other). Pieces pulled back to a word's start are not.
+bool PlainTextView::cutsWord(qsizetype line, qsizetype piece) const
+{
+    if (piece <= 0 || piece >= buf_.pieceCount(line))
+        return false;
+    const auto kind = [](QChar c) {
+        if (c.isSpace())
+            return 0;
+        return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").contains(c) ? 1 : 2;
+    };
+    const qsizetype s = buf_.pieceStart(line, piece);
+    return kind(buf_.text().at(s - 1)) == kind(buf_.text().at(s));
 }
 
 void PlainTextView::moveVertically(qsizetype rows, bool keepAnchor)
