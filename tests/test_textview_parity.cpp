@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 
 #include "Controls.h"
+#include "Listbox.h"
+#include "Seams.h"
 #include "PlainTextView.h"
 #include "TextArea.h"
 #include "Window1.h"
@@ -360,6 +362,13 @@ bool CaretDependsOnLayout(const Step& s)
     }
 }
 
+bool Edits(const Step& s)
+{
+    if (s.op == Op::Type || s.op == Op::Paste || s.op == Op::Cut)
+        return true;
+    return s.op == Op::Key && (s.key.key() == Qt::Key_Delete || s.key.key() == Qt::Key_Backspace);
+}
+
 QKeyCombination Combo(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { return QKeyCombination(m, k); }
 
 // ---------------------------------------------------------------------------------------
@@ -423,6 +432,25 @@ protected:
     {
         f(*view);
         f(*qt);
+    }
+
+    // The same key on both, times times.
+    void Key(QKeyCombination k, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            Both([&](const Side& w) { Press(w, k); });
+    }
+    void Key(QKeySequence::StandardKey k) { Key(QKeySequence(k)[0]); }
+    // The same text and the same caret and selection in both.
+    ::testing::AssertionResult Same() const
+    {
+        const QString d = Difference(view->Text(), qt->Text());
+        if (!d.isEmpty())
+            return ::testing::AssertionFailure() << "view and Qt: " << d.toStdString();
+        if (view->Position() != qt->Position() || view->Anchor() != qt->Anchor())
+            return ::testing::AssertionFailure() << "caret " << view->Position() << " (anchor " << view->Anchor()
+                                                 << ") in the view, " << qt->Position() << " (anchor " << qt->Anchor() << ") in Qt";
+        return ::testing::AssertionSuccess();
     }
 
     TextArea* area = nullptr;
@@ -739,6 +767,13 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
         if (g.Chance(15))
             PlaceNearPieceBoundary(g);
         current_ = NextStep(g);
+        // An edit over a selection of a whole line or more would soon leave little text
+        // to work on; most of the time the selection goes first (a placement).
+        if (Edits(current_) && qAbs(view->Position() - view->Anchor()) > 2000 && !g.Chance(20)) {
+            view->Place(view->Position(), view->Position());
+            qt->Place(view->Position(), view->Position());
+            recent_ << QString("  (placed: caret %1)").arg(view->Position());
+        }
         beforePos_ = view->Position();
         beforeAnchor_ = view->Anchor();
         if (!Perform(current_, g) || !SameText())
@@ -749,7 +784,7 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
             return;
         recent_ << QString("  %1: %2 -> caret %3, anchor %4")
                        .arg(stepNo_).arg(current_.Describe()).arg(view->Position()).arg(view->Anchor());
-        if (recent_.size() > 12)
+        while (recent_.size() > 16)
             recent_.removeFirst();
         // Now and then the widgets paint what shows, as they would between keys.
         if (stepNo_ % 50 == 0)
@@ -774,5 +809,160 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomParityTest,
                          ::testing::Values(Plan{1, 2000, 4, 5000, 20000}, Plan{2, 2000, 4, 5000, 20000},
                                            Plan{3, 2000, 3, 5000, 12000}, Plan{4, 2000, 5, 5000, 8000}),
                          [](const ::testing::TestParamInfo<Plan>& i) { return "Seed" + std::to_string(i.param.seed); });
+
+
+// ---------------------------------------------------------------------------------------
+// Fixed cases at the first piece boundary of a line
+
+// length characters of ASCII prose, ending with a word; every longEvery-th word (if not 0)
+// is 600 letters long.
+QString PlainProse(int length, int longEvery)
+{
+    QString s;
+    for (int i = 0; s.size() < length; ++i) {
+        const int letters = longEvery && i % longEvery == longEvery - 1 ? 600 : 1 + (i * 7) % 12;
+        if (!s.isEmpty())
+            s += i % 9 == 8 ? ", " : " ";
+        for (int k = 0; k < letters; ++k)
+            s += QChar('a' + (i + k) % 26);
+    }
+    return s;
+}
+
+TEST_F(ParityTest, ADeleteAfterTheActionAtTheFirstPieceEndTakesOneCharacterAndUndoRestoresIt)
+{
+    class Window1* w = Window1();
+    QTemporaryDir folder;
+    struct Case {
+        const char* name;
+        QString line;
+    };
+    const Case cases[] = {
+        {"ordinary prose", PlainProse(6000, 0)},
+        {"prose with 600-letter words", PlainProse(6000, 4)},
+    };
+    RadioButton& end = w->RadioButton1(1);
+    QTest::mouseClick(end._Widget(), Qt::LeftButton, {}, QPoint(6, end._Widget()->height() / 2));
+    ASSERT_TRUE(end.Value());
+    w->AddField1().SetText("");
+    TypeText(w->AddField1(), "!");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = folder.path() + QString("/lines%1.txt").arg(++n);
+        WriteFile(file, c.line.toUtf8());
+        w->Listbox1().DeleteAllRows();
+        ASSERT_TRUE(DropFiles(w->Canvas1(), {file}));
+        w->Timer1_Action();
+        ASSERT_TRUE(w->GoButton1().Enabled());
+        Click(w->GoButton1());
+        const QString output = c.line + "!\n";
+        ASSERT_TRUE(WaitFor([&] { return area->Text() == output; }));
+        // Straight after the action, as a user would: no setting of the text in between.
+        edit->setPlainText(output);
+        view->Keys()->setFocus();
+
+        Key(Combo(Qt::Key_Home, Qt::ControlModifier));
+        Key(Combo(Qt::Key_Right), 4094);
+        ASSERT_TRUE(Same());
+        ASSERT_EQ(view->Position(), 4094);
+        Key(Combo(Qt::Key_Delete));
+        const QString edited = QString(output).remove(4094, 1);
+        EXPECT_TRUE(Difference(view->Text(), edited).isEmpty()) << Difference(view->Text(), edited).toStdString();
+        EXPECT_TRUE(Same());
+
+        Rec().nextSaveAnswer = folder.path() + QString("/export%1.txt").arg(n);
+        w->Timer2_Action();
+        w->ExportButton1().SetEnabled(true);
+        Click(w->ExportButton1());
+        const QString saved = QString::fromUtf8(ReadFile(Rec().nextSaveAnswer));
+        EXPECT_TRUE(saved == edited) << "saved: " << Difference(saved, edited).toStdString();
+
+        Key(QKeySequence::Undo);
+        EXPECT_TRUE(Difference(view->Text(), output).isEmpty()) << Difference(view->Text(), output).toStdString();
+        EXPECT_TRUE(Same());
+    }
+    EXPECT_TRUE(Rec().events.isEmpty()) << Rec().events.join(", ").toStdString();
+}
+
+TEST_F(ParityTest, TheCaretCrossesTheFirstPieceBoundaryOfAWrappedLine)
+{
+    const QString words = QString("word ").repeated(2000);
+    Load(words);
+
+    // Down from the start goes on to the last row (of some 20 characters), and Up from
+    // the end back to the first, in both.
+    for (Side* s : {view.get(), qt.get()}) {
+        const char* name = s == view.get() ? "view" : "Qt";
+        for (bool down : {true, false}) {
+            const qsizetype from = down ? 0 : words.size();
+            s->Place(from, from);
+            int presses = 0;
+            for (qsizetype last = -1; s->Position() != last && presses < 3000; ++presses) {
+                last = s->Position();
+                Press(*s, Combo(down ? Qt::Key_Down : Qt::Key_Up));
+            }
+            if (down)
+                EXPECT_GT(s->Position(), words.size() - 50) << name << ", after " << presses << " presses of Down";
+            else
+                EXPECT_LT(s->Position(), 50) << name << ", after " << presses << " presses of Up";
+        }
+    }
+
+    // Keys that give the same caret whatever the wrap, from every position around the
+    // boundary; edits are undone before the next.
+    const QList<QList<QKeyCombination>> sequences{
+        {Combo(Qt::Key_Right)},
+        {Combo(Qt::Key_Left)},
+        {Combo(Qt::Key_Right, Qt::ControlModifier)},
+        {Combo(Qt::Key_Left, Qt::ControlModifier)},
+        QList<QKeyCombination>(12, Combo(Qt::Key_Right, Qt::ShiftModifier)),
+        QList<QKeyCombination>(12, Combo(Qt::Key_Left, Qt::ShiftModifier)),
+        {Combo(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier), Combo(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier)},
+        {Combo(Qt::Key_Delete)},
+        {Combo(Qt::Key_Backspace)},
+        {Combo(Qt::Key_Delete, Qt::ControlModifier)},
+        {Combo(Qt::Key_Backspace, Qt::ControlModifier)},
+    };
+    for (qsizetype p = 4080; p <= 4110; ++p) {
+        for (const QList<QKeyCombination>& keys : sequences) {
+            SCOPED_TRACE(QString("from %1: %2").arg(p).arg(QKeySequence(keys.first()).toString()).toStdString());
+            view->Place(p, p);
+            qt->Place(p, p);
+            for (QKeyCombination k : keys)
+                Key(k);
+            EXPECT_TRUE(Same());
+            for (Side* s : {view.get(), qt.get()})
+                if (s->Text() != words)
+                    Press(*s, QKeySequence::Undo);
+            const QString undone = Difference(view->Text(), words);
+            EXPECT_TRUE(undone.isEmpty()) << "after Undo: " << undone.toStdString();
+            if (!undone.isEmpty() || qt->Text() != words)
+                Load(words);
+        }
+        // Home and End keep to the visual row holding the caret: rows of this text start
+        // at a word, and End stops before the space where the row wraps, as in Qt.
+        SCOPED_TRACE(QString("Home and End from %1").arg(p).toStdString());
+        qsizetype home[2], end[2], homeEnd[2];
+        int i = 0;
+        for (Side* s : {view.get(), qt.get()}) {
+            s->Place(p, p);
+            Press(*s, Combo(Qt::Key_Home));
+            home[i] = s->Position();
+            Press(*s, Combo(Qt::Key_End));
+            homeEnd[i] = s->Position();
+            s->Place(p, p);
+            Press(*s, Combo(Qt::Key_End));
+            end[i++] = s->Position();
+        }
+        EXPECT_LE(home[0], p);
+        EXPECT_GT(home[0], p - 100);
+        EXPECT_GE(end[0], p);
+        EXPECT_LT(end[0], p + 100);
+        EXPECT_GE(homeEnd[0], p) << "Home went to an earlier row: " << home[0] << ", its end " << homeEnd[0];
+        EXPECT_EQ(home[0] % 5, home[1] % 5) << "Home: view " << home[0] << ", Qt " << home[1];
+        EXPECT_EQ(end[0] % 5, end[1] % 5) << "End: view " << end[0] << ", Qt " << end[1];
+    }
+}
 
 }
