@@ -23,15 +23,10 @@ constexpr int kMargin = 4;
 constexpr size_t kCachedLayouts = 512;
 // Appended text waits in a buffer of this many characters until the program yields.
 constexpr qsizetype kLaterSize = 1 << 18;
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
-// The first code point of a typed text.
-char32_t firstCodePoint(const QString& t)
-{
-    if (t.size() >= 2 && t.at(0).isHighSurrogate() && t.at(1).isLowSurrogate())
-        return QChar::surrogateToUcs4(t.at(0), t.at(1));
-    return t.isEmpty() ? 0 : t.at(0).unicode();
-}
+// The punctuation Qt's word moves treat as words of their own.
+bool isWordSeparator(QChar c) { return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").contains(c); }
+
 
 } // namespace
 
@@ -866,7 +861,7 @@ bool PlainTextView::cutsWord(qsizetype line, qsizetype piece) const
     const auto kind = [](QChar c) {
         if (c.isSpace())
             return 0;
-        return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").contains(c) ? 1 : 2;
+        return isWordSeparator(c) ? 1 : 2;
     };
     const qsizetype s = buf_.pieceStart(line, piece);
     return kind(buf_.text().at(s - 1)) == kind(buf_.text().at(s));
@@ -970,10 +965,8 @@ void PlainTextView::undo()
     const std::optional<TextBuffer::Edit> e = buf_.undo();
     if (!e)
         return;
+    // As in Qt's text views, the caret ends after the text brought back.
     edited({e->pos, e->inserted, e->removed});
-    cursor_ = qBound<qsizetype>(0, e->cursorBefore, buf_.size());
-    anchor_ = qBound<qsizetype>(0, e->anchorBefore, buf_.size());
-    cursorMoved();
 }
 
 void PlainTextView::redo()
@@ -1096,10 +1089,6 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         return;
     }
     QString typed = e->text();
-    if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
-        e->ignore();
-        return;
-    }
     // A character beyond the first plane may come as two key events, one half each.
     if (typed.size() == 1 && typed.at(0).isHighSurrogate()) {
         pendingHigh_ = typed.at(0);
@@ -1113,7 +1102,23 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         typed.prepend(pendingHigh_);
     }
     pendingHigh_ = QChar();
-    if (!typed.isEmpty() && QChar::isPrint(firstCodePoint(typed))) {
+    // What Qt's text views take as typed: format characters such as ZWJ whatever the
+    // modifiers, else printable or private-use characters unless Control is held alone
+    // (with Alt it is AltGr).
+    const auto acceptable = [&] {
+        if (typed.isEmpty())
+            return false;
+        const QChar c = typed.at(0);
+        if (c.category() == QChar::Other_Format)
+            return true;
+        const Qt::KeyboardModifiers m = e->modifiers();
+        if (m == Qt::ControlModifier || m == (Qt::ShiftModifier | Qt::ControlModifier))
+            return false;
+        if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
+            return true;
+        return c.isHighSurrogate() && typed.size() > 1 && typed.at(1).isLowSurrogate();
+    };
+    if (acceptable()) {
         replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), typed, true, !hasSelection());
         return;
     }
@@ -1134,7 +1139,9 @@ void PlainTextView::mousePressEvent(QMouseEvent* e)
         QGuiApplication::inputMethod()->commit();
     wantedX_ = -1;
     const QPoint at = e->position().toPoint();
-    if (tripleClick_.isActive() && (at - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+    // Near the double click in the text, not on the screen: the view may have scrolled.
+    if (tripleClick_.isActive() && top_ == tripleClickTop_ &&
+        (at - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
         tripleClick_.stop();
         dragUnit_ = Unit::Line;
         const qsizetype line = buf_.lineOf(cursor_);
@@ -1183,15 +1190,37 @@ void PlainTextView::mouseReleaseEvent(QMouseEvent* e)
     QAbstractScrollArea::mouseReleaseEvent(e);
 }
 
+// The word a double click selects, as Qt's text views find it: back to the start of the
+// run of letters (or of word separators) at or before pos, then to its end.
 void PlainTextView::wordAt(qsizetype pos, qsizetype* from, qsizetype* to) const
 {
     const QString& t = buf_.text();
-    const auto inWord = [](QChar c) { return isWordChar(c) || c.isMark(); };
-    *from = *to = pos;
-    while (*from > 0 && inWord(t.at(*from - 1)))
-        --*from;
-    while (*to < t.size() && inWord(t.at(*to)))
-        ++*to;
+    const qsizetype line = buf_.lineOf(pos), start = buf_.lineStart(line), end = buf_.lineEnd(line);
+    const auto blank = [&](qsizetype i) { return t.at(i).isSpace(); };
+    const auto separator = [&](qsizetype i) { return isWordSeparator(t.at(i)); };
+    qsizetype s = pos;
+    if (pos > start && !(pos == end && (blank(pos - 1) || separator(pos - 1)))) {
+        s = pos < end ? pos + 1 : pos;
+        while (s > start && blank(s - 1))
+            --s;
+        if (s > start && separator(s - 1)) {
+            while (s > start && separator(s - 1))
+                --s;
+        } else {
+            while (s > start && !blank(s - 1) && !separator(s - 1))
+                --s;
+        }
+    }
+    qsizetype e = s;
+    if (e < end && separator(e)) {
+        while (e < end && separator(e))
+            ++e;
+    } else {
+        while (e < end && !blank(e) && !separator(e))
+            ++e;
+    }
+    *from = s;
+    *to = e;
 }
 
 // Extends the selection from the word or line first selected to the one at pos.
@@ -1229,6 +1258,7 @@ void PlainTextView::mouseDoubleClickEvent(QMouseEvent* e)
     cursorMoved();
     setPrimarySelection();
     tripleClickAt_ = e->position().toPoint();
+    tripleClickTop_ = top_;
     tripleClick_.start(QApplication::doubleClickInterval(), this);
 }
 

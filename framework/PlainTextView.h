@@ -202,4 +202,5 @@ private:
     qsizetype unitFrom_ = 0, unitTo_ = 0;
     QBasicTimer tripleClick_;
     QPoint tripleClickAt_;
+    Row tripleClickTop_;
 };

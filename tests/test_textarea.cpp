@@ -601,7 +601,7 @@ TEST_F(TextAreaTest, KeysAndBoxesAreExactAroundPieceStarts)
             ASSERT_EQ(area->Text(), expected);
             Key(QKeySequence::Undo);
             ASSERT_EQ(area->Text(), line);
-            EXPECT_EQ(view->cursorPosition(), pos);
+            EXPECT_EQ(view->cursorPosition(), pos + 1);  // after the character brought back
         }
         // Every position has a box, the end the caret's; far ones lie outside the view.
         const QRect end = view->characterRect(line.size());
