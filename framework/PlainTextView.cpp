@@ -184,7 +184,7 @@ void PlainTextView::replace(qsizetype from, qsizetype to, const QString& with)
 
 void PlainTextView::replaceRange(qsizetype from, qsizetype to, const QString& with, bool record, bool mergeTyping)
 {
-    const TextBuffer::Edit e = buf_.replace(from, to, with, record, mergeTyping, cursor_, anchor_);
+    const TextBuffer::Edit e = buf_.replace(from, to, with, record, mergeTyping);
     if (e.removed.isEmpty() && e.inserted.isEmpty())
         return;
     edited(e);

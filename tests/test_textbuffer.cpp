@@ -162,11 +162,11 @@ TEST(TextBuffer, DeletesNearPieceStartsAreExactAndUndoRestores)
             ASSERT_GT(next, pos) << pos;
             QString expected = original;
             expected.remove(pos, next - pos);
-            b.replace(pos, next, QString(), true, false, pos, pos);
+            b.replace(pos, next, QString(), true);
             ASSERT_EQ(b.text(), expected) << pos;
             const auto undone = b.undo();
             ASSERT_TRUE(undone);
-            EXPECT_EQ(undone->cursorBefore, pos);
+            EXPECT_EQ(undone->pos, pos);
             ASSERT_EQ(b.text(), original) << pos;
             b.redo();
             ASSERT_EQ(b.text(), expected) << pos;
