@@ -495,6 +495,7 @@ protected:
     bool Fail(const QString& what)
     {
         QString m = QString("seed %1, step %2: %3\n%4\n").arg(seed_).arg(stepNo_).arg(current_.Describe(), what);
+        m += QString("(again: --gtest_filter=*Seed%1)\n").arg(seed_);
         m += QString("before the step: caret %1, anchor %2\n").arg(beforePos_).arg(beforeAnchor_);
         m += State();
         m += "steps before it:\n" + recent_.join('\n');
@@ -515,6 +516,38 @@ protected:
     {
         if (view->Position() != qt->Position() || view->Anchor() != qt->Anchor())
             return Fail("the carets differ");
+        return true;
+    }
+
+    // What holds for a vertical or Home/End move whatever the wrap: Up goes no further
+    // down, Down no further up, Home and End stay in the line on their side of the caret;
+    // Shift keeps the anchor, no Shift leaves no selection.
+    bool MovedTheRightWay()
+    {
+        if (current_.op != Op::Key)
+            return true;
+        const qsizetype pos = view->Position(), anchor = view->Anchor();
+        const QString text = view->Text();
+        const qsizetype lineStart = beforePos_ > 0 ? text.lastIndexOf('\n', beforePos_ - 1) + 1 : 0;
+        qsizetype lineEnd = text.indexOf('\n', beforePos_);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        bool ok = true;
+        switch (current_.key.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_PageUp: ok = pos <= beforePos_; break;
+        case Qt::Key_Down:
+        case Qt::Key_PageDown: ok = pos >= beforePos_; break;
+        case Qt::Key_Home: ok = pos >= lineStart && pos <= beforePos_; break;
+        case Qt::Key_End: ok = pos >= beforePos_ && pos <= lineEnd; break;
+        default: break;
+        }
+        if (!ok)
+            return Fail("the caret went the wrong way");
+        const bool shift = current_.key.keyboardModifiers() & Qt::ShiftModifier;
+        // A move that cannot go on (Up on the first row) leaves a selection alone, as in Qt.
+        if (shift ? anchor != beforeAnchor_ : anchor != pos && (pos != beforePos_ || anchor != beforeAnchor_))
+            return Fail(shift ? "Shift moved the anchor" : "a selection is left");
         return true;
     }
 
@@ -767,9 +800,10 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
         if (g.Chance(15))
             PlaceNearPieceBoundary(g);
         current_ = NextStep(g);
-        // An edit over a selection of a whole line or more would soon leave little text
-        // to work on; most of the time the selection goes first (a placement).
-        if (Edits(current_) && qAbs(view->Position() - view->Anchor()) > 2000 && !g.Chance(20)) {
+        // Edits over selections of whole lines would soon leave little text to work on:
+        // mostly the selection goes first (a placement).
+        const qsizetype selected = qAbs(view->Position() - view->Anchor());
+        if (Edits(current_) && selected > 2000 && (selected > 10000 || !g.Chance(10))) {
             view->Place(view->Position(), view->Position());
             qt->Place(view->Position(), view->Position());
             recent_ << QString("  (placed: caret %1)").arg(view->Position());
@@ -778,10 +812,13 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
         beforeAnchor_ = view->Anchor();
         if (!Perform(current_, g) || !SameText())
             return;
-        if (CaretDependsOnLayout(current_))
+        if (CaretDependsOnLayout(current_)) {
+            if (!MovedTheRightWay())
+                return;
             Follow();
-        else if (!SameCaret())
+        } else if (!SameCaret()) {
             return;
+        }
         recent_ << QString("  %1: %2 -> caret %3, anchor %4")
                        .arg(stepNo_).arg(current_.Describe()).arg(view->Position()).arg(view->Anchor());
         while (recent_.size() > 16)
@@ -806,8 +843,8 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomParityTest,
-                         ::testing::Values(Plan{1, 2000, 4, 5000, 20000}, Plan{2, 2000, 4, 5000, 20000},
-                                           Plan{3, 2000, 3, 5000, 12000}, Plan{4, 2000, 5, 5000, 8000}),
+                         ::testing::Values(Plan{1, 2000, 2, 12000, 20000}, Plan{2, 2000, 3, 5000, 12000},
+                                           Plan{3, 2000, 3, 5000, 9000}, Plan{4, 2000, 4, 5000, 6000}),
                          [](const ::testing::TestParamInfo<Plan>& i) { return "Seed" + std::to_string(i.param.seed); });
 
 
