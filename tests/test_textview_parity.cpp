@@ -5,19 +5,16 @@
 
 #include "Controls.h"
 #include "Listbox.h"
-#include "Seams.h"
 #include "PlainTextView.h"
 #include "TextArea.h"
 #include "Window1.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -384,7 +381,7 @@ protected:
         area = &Window1()->OutputArea1();
         auto* v = qobject_cast<PlainTextView*>(area->_Editor());
         ASSERT_NE(v, nullptr);
-#ifdef SELF_CHECK_TMP
+#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
         edit2 = std::make_unique<QPlainTextEdit>();
         edit2->setFont(v->font());
         edit2->resize(v->size());
@@ -407,7 +404,7 @@ protected:
     void TearDown() override
     {
         qt.reset();
-#ifdef SELF_CHECK_TMP
+#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
         edit2.reset();
 #endif
         edit.reset();
@@ -417,7 +414,7 @@ protected:
 
     void Load(const QString& text)
     {
-#ifdef SELF_CHECK_TMP
+#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
         edit2->setPlainText(text);
 #endif
         area->SetText(text);
@@ -426,7 +423,9 @@ protected:
         view->Place(0, 0);
         qt->Place(0, 0);
     }
-    // Both carets where the view's is.
+    // After a step whose caret may rightly differ, Qt's caret and selection are set to the
+    // view's, so both go on from the same state. Not the other way round: the view keeps
+    // what its own keys left (the column Up and Down aim for, the typing Undo groups).
     void Follow() { qt->Place(view->Anchor(), view->Position()); }
     void Both(const std::function<void(const Side&)>& f)
     {
@@ -456,7 +455,7 @@ protected:
     TextArea* area = nullptr;
     std::unique_ptr<Side> view, qt;
     std::unique_ptr<QPlainTextEdit> edit;
-#ifdef SELF_CHECK_TMP
+#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
     std::unique_ptr<QPlainTextEdit> edit2;
 #endif
 };
@@ -505,10 +504,8 @@ protected:
 
     bool SameText()
     {
-        const QString vt = view->Text();
-        if (vt != qt->Text())
+        if (view->Text() != qt->Text())
             return Fail("the texts differ");
-        seen_.insert(qHash(vt));
         return true;
     }
 
@@ -689,10 +686,8 @@ protected:
             Both([&](const Side& w) { Press(w, s.key); });
             return true;
         case Op::Type:
-            for (const QString& e : s.events) {
+            for (const QString& e : s.events)
                 Both([&](const Side& w) { TypeEvent(w, e); });
-                seen_.insert(qHash(view->Text()));
-            }
             return true;
         case Op::Paste:
             QApplication::clipboard()->setText(s.clip);
@@ -782,7 +777,6 @@ protected:
     Step current_;
     qsizetype beforePos_ = 0, beforeAnchor_ = 0;
     QStringList recent_;
-    QSet<size_t> seen_;  // every text the view has had
 };
 
 TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
@@ -794,7 +788,6 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
     Load(original);
     ASSERT_EQ(view->Text(), original);
     ASSERT_EQ(qt->Text(), original);
-    seen_.insert(qHash(original));
 
     for (stepNo_ = 1; stepNo_ <= run.steps; ++stepNo_) {
         if (g.Chance(15))
@@ -884,8 +877,7 @@ TEST_F(ParityTest, ADeleteAfterTheActionAtTheFirstPieceEndTakesOneCharacterAndUn
     w->AddField1().SetText("");
     TypeText(w->AddField1(), "!");
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const auto run = [&](const Case& c) {
         const QString file = folder.path() + QString("/lines%1.txt").arg(++n);
         WriteFile(file, c.line.toUtf8());
         w->Listbox1().DeleteAllRows();
@@ -894,10 +886,16 @@ TEST_F(ParityTest, ADeleteAfterTheActionAtTheFirstPieceEndTakesOneCharacterAndUn
         ASSERT_TRUE(w->GoButton1().Enabled());
         Click(w->GoButton1());
         const QString output = c.line + "!\n";
-        ASSERT_TRUE(WaitFor([&] { return area->Text() == output; }));
-        // Straight after the action, as a user would: no setting of the text in between.
         edit->setPlainText(output);
         view->Keys()->setFocus();
+        // Straight after the action, as a user would: nothing asks the area for its text
+        // before the keys.
+        QApplication::clipboard()->clear();
+        Key(QKeySequence::SelectAll);
+        Press(*view, QKeySequence::Copy);
+        EXPECT_EQ(QApplication::clipboard()->text().size(), output.size()) << "Select All and Copy";
+        ASSERT_EQ(area->Text(), output);
+        EXPECT_TRUE(Same());
 
         Key(Combo(Qt::Key_Home, Qt::ControlModifier));
         Key(Combo(Qt::Key_Right), 4094);
@@ -918,6 +916,10 @@ TEST_F(ParityTest, ADeleteAfterTheActionAtTheFirstPieceEndTakesOneCharacterAndUn
         Key(QKeySequence::Undo);
         EXPECT_TRUE(Difference(view->Text(), output).isEmpty()) << Difference(view->Text(), output).toStdString();
         EXPECT_TRUE(Same());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
     }
     EXPECT_TRUE(Rec().events.isEmpty()) << Rec().events.join(", ").toStdString();
 }
