@@ -821,7 +821,10 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
             ProcessEvents();
     }
 
-    // Undo all the way back gives the original text; Redo all the way, the last.
+    // Undo all the way back gives the original text; Redo all the way, the last. Asked of
+    // the view alone: Qt's document did not always come back exactly in trials of this run
+    // (a redo after combining marks and word deletes), and each of its undos lays out a
+    // whole long line.
     const QString last = view->Text();
     int presses = 0;
     const int most = 4 * run.steps + 10;
@@ -839,7 +842,6 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomParityTest,
                          ::testing::Values(Plan{1, 2000, 2, 12000, 20000}, Plan{2, 2000, 3, 5000, 12000},
                                            Plan{3, 2000, 3, 5000, 9000}, Plan{4, 2000, 4, 5000, 6000}),
                          [](const ::testing::TestParamInfo<Plan>& i) { return "Seed" + std::to_string(i.param.seed); });
-
 
 // ---------------------------------------------------------------------------------------
 // Fixed cases at the first piece boundary of a line
