@@ -839,7 +839,7 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomParityTest,
-                         ::testing::Values(Plan{1, 2000, 2, 12000, 20000}, Plan{2, 2000, 3, 5000, 12000},
+                         ::testing::Values(Plan{1, 2000, 2, 10000, 20000}, Plan{2, 2000, 3, 5000, 12000},
                                            Plan{3, 2000, 3, 5000, 9000}, Plan{4, 2000, 4, 5000, 6000}),
                          [](const ::testing::TestParamInfo<Plan>& i) { return "Seed" + std::to_string(i.param.seed); });
 
