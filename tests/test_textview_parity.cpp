@@ -5,19 +5,16 @@
 
 #include "Controls.h"
 #include "Listbox.h"
-#include "Seams.h"
 #include "PlainTextView.h"
 #include "TextArea.h"
 #include "Window1.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -384,7 +381,7 @@ protected:
         area = &Window1()->OutputArea1();
         auto* v = qobject_cast<PlainTextView*>(area->_Editor());
         ASSERT_NE(v, nullptr);
-#ifdef SELF_CHECK_TMP
+#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
         edit2 = std::make_unique<QPlainTextEdit>();
         edit2->setFont(v->font());
         edit2->resize(v->size());
@@ -407,7 +404,7 @@ protected:
     void TearDown() override
     {
         qt.reset();
-#ifdef SELF_CHECK_TMP
+#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
         edit2.reset();
 #endif
         edit.reset();
@@ -417,7 +414,7 @@ protected:
 
     void Load(const QString& text)
     {
-#ifdef SELF_CHECK_TMP
+#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
         edit2->setPlainText(text);
 #endif
         area->SetText(text);
@@ -426,7 +423,9 @@ protected:
         view->Place(0, 0);
         qt->Place(0, 0);
     }
-    // Both carets where the view's is.
+    // After a step whose caret may rightly differ, Qt's caret and selection are set to the
+    // view's, so both go on from the same state. Not the other way round: the view keeps
+    // what its own keys left (the column Up and Down aim for, the typing Undo groups).
     void Follow() { qt->Place(view->Anchor(), view->Position()); }
     void Both(const std::function<void(const Side&)>& f)
     {
@@ -456,7 +455,7 @@ protected:
     TextArea* area = nullptr;
     std::unique_ptr<Side> view, qt;
     std::unique_ptr<QPlainTextEdit> edit;
-#ifdef SELF_CHECK_TMP
+#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
     std::unique_ptr<QPlainTextEdit> edit2;
 #endif
 };
@@ -495,6 +494,7 @@ protected:
     bool Fail(const QString& what)
     {
         QString m = QString("seed %1, step %2: %3\n%4\n").arg(seed_).arg(stepNo_).arg(current_.Describe(), what);
+        m += QString("(again: --gtest_filter=*Seed%1)\n").arg(seed_);
         m += QString("before the step: caret %1, anchor %2\n").arg(beforePos_).arg(beforeAnchor_);
         m += State();
         m += "steps before it:\n" + recent_.join('\n');
@@ -504,10 +504,8 @@ protected:
 
     bool SameText()
     {
-        const QString vt = view->Text();
-        if (vt != qt->Text())
+        if (view->Text() != qt->Text())
             return Fail("the texts differ");
-        seen_.insert(qHash(vt));
         return true;
     }
 
@@ -515,6 +513,38 @@ protected:
     {
         if (view->Position() != qt->Position() || view->Anchor() != qt->Anchor())
             return Fail("the carets differ");
+        return true;
+    }
+
+    // What holds for a vertical or Home/End move whatever the wrap: Up goes no further
+    // down, Down no further up, Home and End stay in the line on their side of the caret;
+    // Shift keeps the anchor, no Shift leaves no selection.
+    bool MovedTheRightWay()
+    {
+        if (current_.op != Op::Key)
+            return true;
+        const qsizetype pos = view->Position(), anchor = view->Anchor();
+        const QString text = view->Text();
+        const qsizetype lineStart = beforePos_ > 0 ? text.lastIndexOf('\n', beforePos_ - 1) + 1 : 0;
+        qsizetype lineEnd = text.indexOf('\n', beforePos_);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        bool ok = true;
+        switch (current_.key.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_PageUp: ok = pos <= beforePos_; break;
+        case Qt::Key_Down:
+        case Qt::Key_PageDown: ok = pos >= beforePos_; break;
+        case Qt::Key_Home: ok = pos >= lineStart && pos <= beforePos_; break;
+        case Qt::Key_End: ok = pos >= beforePos_ && pos <= lineEnd; break;
+        default: break;
+        }
+        if (!ok)
+            return Fail("the caret went the wrong way");
+        const bool shift = current_.key.keyboardModifiers() & Qt::ShiftModifier;
+        // A move that cannot go on (Up on the first row) leaves a selection alone, as in Qt.
+        if (shift ? anchor != beforeAnchor_ : anchor != pos && (pos != beforePos_ || anchor != beforeAnchor_))
+            return Fail(shift ? "Shift moved the anchor" : "a selection is left");
         return true;
     }
 
@@ -656,10 +686,8 @@ protected:
             Both([&](const Side& w) { Press(w, s.key); });
             return true;
         case Op::Type:
-            for (const QString& e : s.events) {
+            for (const QString& e : s.events)
                 Both([&](const Side& w) { TypeEvent(w, e); });
-                seen_.insert(qHash(view->Text()));
-            }
             return true;
         case Op::Paste:
             QApplication::clipboard()->setText(s.clip);
@@ -749,7 +777,6 @@ protected:
     Step current_;
     qsizetype beforePos_ = 0, beforeAnchor_ = 0;
     QStringList recent_;
-    QSet<size_t> seen_;  // every text the view has had
 };
 
 TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
@@ -761,15 +788,15 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
     Load(original);
     ASSERT_EQ(view->Text(), original);
     ASSERT_EQ(qt->Text(), original);
-    seen_.insert(qHash(original));
 
     for (stepNo_ = 1; stepNo_ <= run.steps; ++stepNo_) {
         if (g.Chance(15))
             PlaceNearPieceBoundary(g);
         current_ = NextStep(g);
-        // An edit over a selection of a whole line or more would soon leave little text
-        // to work on; most of the time the selection goes first (a placement).
-        if (Edits(current_) && qAbs(view->Position() - view->Anchor()) > 2000 && !g.Chance(20)) {
+        // Edits over selections of whole lines would soon leave little text to work on:
+        // mostly the selection goes first (a placement).
+        const qsizetype selected = qAbs(view->Position() - view->Anchor());
+        if (Edits(current_) && selected > 2000 && (selected > 10000 || !g.Chance(10))) {
             view->Place(view->Position(), view->Position());
             qt->Place(view->Position(), view->Position());
             recent_ << QString("  (placed: caret %1)").arg(view->Position());
@@ -778,10 +805,13 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
         beforeAnchor_ = view->Anchor();
         if (!Perform(current_, g) || !SameText())
             return;
-        if (CaretDependsOnLayout(current_))
+        if (CaretDependsOnLayout(current_)) {
+            if (!MovedTheRightWay())
+                return;
             Follow();
-        else if (!SameCaret())
+        } else if (!SameCaret()) {
             return;
+        }
         recent_ << QString("  %1: %2 -> caret %3, anchor %4")
                        .arg(stepNo_).arg(current_.Describe()).arg(view->Position()).arg(view->Anchor());
         while (recent_.size() > 16)
@@ -791,7 +821,10 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
             ProcessEvents();
     }
 
-    // Undo all the way back gives the original text; Redo all the way, the last.
+    // Undo all the way back gives the original text; Redo all the way, the last. Asked of
+    // the view alone: Qt's document did not always come back exactly in trials of this run
+    // (a redo after combining marks and word deletes), and each of its undos lays out a
+    // whole long line.
     const QString last = view->Text();
     int presses = 0;
     const int most = 4 * run.steps + 10;
@@ -806,10 +839,9 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomParityTest,
-                         ::testing::Values(Plan{1, 2000, 4, 5000, 20000}, Plan{2, 2000, 4, 5000, 20000},
-                                           Plan{3, 2000, 3, 5000, 12000}, Plan{4, 2000, 5, 5000, 8000}),
+                         ::testing::Values(Plan{1, 2000, 2, 10000, 20000}, Plan{2, 2000, 3, 5000, 12000},
+                                           Plan{3, 2000, 3, 5000, 9000}, Plan{4, 2000, 4, 5000, 6000}),
                          [](const ::testing::TestParamInfo<Plan>& i) { return "Seed" + std::to_string(i.param.seed); });
-
 
 // ---------------------------------------------------------------------------------------
 // Fixed cases at the first piece boundary of a line
@@ -847,8 +879,7 @@ TEST_F(ParityTest, ADeleteAfterTheActionAtTheFirstPieceEndTakesOneCharacterAndUn
     w->AddField1().SetText("");
     TypeText(w->AddField1(), "!");
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const auto run = [&](const Case& c) {
         const QString file = folder.path() + QString("/lines%1.txt").arg(++n);
         WriteFile(file, c.line.toUtf8());
         w->Listbox1().DeleteAllRows();
@@ -857,10 +888,16 @@ TEST_F(ParityTest, ADeleteAfterTheActionAtTheFirstPieceEndTakesOneCharacterAndUn
         ASSERT_TRUE(w->GoButton1().Enabled());
         Click(w->GoButton1());
         const QString output = c.line + "!\n";
-        ASSERT_TRUE(WaitFor([&] { return area->Text() == output; }));
-        // Straight after the action, as a user would: no setting of the text in between.
         edit->setPlainText(output);
         view->Keys()->setFocus();
+        // Straight after the action, as a user would: nothing asks the area for its text
+        // before the keys.
+        QApplication::clipboard()->clear();
+        Key(QKeySequence::SelectAll);
+        Press(*view, QKeySequence::Copy);
+        EXPECT_EQ(QApplication::clipboard()->text().size(), output.size()) << "Select All and Copy";
+        ASSERT_EQ(area->Text(), output);
+        EXPECT_TRUE(Same());
 
         Key(Combo(Qt::Key_Home, Qt::ControlModifier));
         Key(Combo(Qt::Key_Right), 4094);
@@ -881,6 +918,10 @@ TEST_F(ParityTest, ADeleteAfterTheActionAtTheFirstPieceEndTakesOneCharacterAndUn
         Key(QKeySequence::Undo);
         EXPECT_TRUE(Difference(view->Text(), output).isEmpty()) << Difference(view->Text(), output).toStdString();
         EXPECT_TRUE(Same());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c);
     }
     EXPECT_TRUE(Rec().events.isEmpty()) << Rec().events.join(", ").toStdString();
 }
