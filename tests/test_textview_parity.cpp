@@ -381,15 +381,7 @@ protected:
         area = &Window1()->OutputArea1();
         auto* v = qobject_cast<PlainTextView*>(area->_Editor());
         ASSERT_NE(v, nullptr);
-#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
-        edit2 = std::make_unique<QPlainTextEdit>();
-        edit2->setFont(v->font());
-        edit2->resize(v->size());
-        edit2->show();
-        view = std::make_unique<EditSide>(edit2.get());
-#else
         view = std::make_unique<ViewSide>(v);
-#endif
         edit = std::make_unique<QPlainTextEdit>();
         edit->setFont(v->font());
         edit->resize(v->size());
@@ -404,9 +396,6 @@ protected:
     void TearDown() override
     {
         qt.reset();
-#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
-        edit2.reset();
-#endif
         edit.reset();
         view.reset();
         ProgramTest::TearDown();
@@ -414,9 +403,6 @@ protected:
 
     void Load(const QString& text)
     {
-#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
-        edit2->setPlainText(text);
-#endif
         area->SetText(text);
         area->_Flush();
         edit->setPlainText(text);
@@ -455,9 +441,6 @@ protected:
     TextArea* area = nullptr;
     std::unique_ptr<Side> view, qt;
     std::unique_ptr<QPlainTextEdit> edit;
-#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
-    std::unique_ptr<QPlainTextEdit> edit2;
-#endif
 };
 
 // ---------------------------------------------------------------------------------------
