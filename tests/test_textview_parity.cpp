@@ -648,7 +648,8 @@ protected:
         return s;
     }
 
-    // A character well inside an ASCII word, so that a click anywhere on it picks that word.
+    // A character well inside an ASCII word, so that a click anywhere on it picks that word
+    // (-1 when there is none near the caret).
     qsizetype ClickTarget(Prose& g) const
     {
         const QString text = view->Text();
@@ -706,8 +707,11 @@ protected:
         }
         case Op::Click: {
             s.at = ClickTarget(g);
-            if (s.at < 0)
-                return true;  // no word near the caret: nothing to click
+            // Qt takes a press within a few pixels of the last double click, while its timer
+            // runs (no events are processed here), for a triple click: such a spot is left out.
+            if (s.at < 0 || qAbs(s.at - lastClick_) <= 4)
+                return true;
+            lastClick_ = s.at;
             const QPoint pv = view->PointOn(s.at);
             const QPoint pq = qt->PointOn(s.at);
             if (pv.isNull() || pq.isNull())
@@ -760,6 +764,7 @@ protected:
     Step current_;
     qsizetype beforePos_ = 0, beforeAnchor_ = 0;
     QStringList recent_;
+    qsizetype lastClick_ = -100;  // the character last clicked
 };
 
 TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
