@@ -1,6 +1,7 @@
 #include "TextArea.h"
 
 #include "PlainTextView.h"
+#include "ProgramCall.h"
 
 struct TextArea::Impl {
     PlainTextView* edit = nullptr;
@@ -12,10 +13,7 @@ TextArea::TextArea() : d(std::make_unique<Impl>())
     d->edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     d->edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _SetWidget(d->edit);
-    QObject::connect(d->edit, &PlainTextView::textChanged, [this] {
-        if (TextChange)
-            TextChange();
-    });
+    QObject::connect(d->edit, &PlainTextView::textChanged, [this] { _CallProgram(TextChange); });
 }
 
 TextArea::~TextArea() = default;
