@@ -1,0 +1,232 @@
+#include "TextBoundaries.h"
+
+#include <QTextBoundaryFinder>
+
+namespace TextBoundaries {
+namespace {
+
+bool atParagraphStart(QStringView t, qsizetype pos) { return pos == 0 || t[pos - 1] == u'\n'; }
+bool atParagraphEnd(QStringView t, qsizetype pos) { return pos == t.size() || t[pos] == u'\n'; }
+
+Span paragraphAt(QStringView t, qsizetype pos)
+{
+    const qsizetype lf = t.first(pos).lastIndexOf(u'\n');
+    const qsizetype end = t.indexOf(u'\n', pos);
+    return {lf + 1, end < 0 ? t.size() : end};
+}
+
+// --- Characters: grapheme clusters, found in a window that starts where no character
+// before it can change them.
+
+// A cluster boundary that nothing before it moves: two characters below U+0300 (none of
+// them extends, joins or pairs with another), or a paragraph start.
+bool settledCharacterStart(QStringView t, qsizetype q)
+{
+    return atParagraphStart(t, q) || (q < t.size() && t[q - 1].unicode() < 0x300 && t[q].unicode() < 0x300);
+}
+
+qsizetype settledCharacterStartAtOrBefore(QStringView t, qsizetype q)
+{
+    while (!settledCharacterStart(t, q))
+        --q;
+    return q;
+}
+
+// The next cluster boundary after pos, which is inside a paragraph.
+qsizetype nextCharacterBoundary(QStringView t, qsizetype pos)
+{
+    const qsizetype from = settledCharacterStartAtOrBefore(t, pos);
+    // Widened until the boundary found is not just the window's end.
+    for (qsizetype span = 64;; span *= 2) {
+        QStringView w = t.sliced(from, qMin(t.size(), pos + span) - from);
+        bool toEnd = from + w.size() == t.size();
+        if (const qsizetype lf = w.indexOf(u'\n', pos - from); lf >= 0) {
+            w = w.first(lf);
+            toEnd = true;
+        }
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, w);
+        finder.setPosition(pos - from);
+        const qsizetype next = finder.toNextBoundary();
+        if (next >= 0 && (next < w.size() || toEnd))
+            return from + next;
+    }
+}
+
+// The cluster boundary before pos, which is inside a paragraph or at its end.
+qsizetype previousCharacterBoundary(QStringView t, qsizetype pos)
+{
+    const qsizetype from = settledCharacterStartAtOrBefore(t, pos - 1);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, t.sliced(from, pos - from));
+    finder.setPosition(pos - from);
+    return from + qMax<qsizetype>(0, finder.toPreviousBoundary());
+}
+
+// As Qt's text widgets answer: from pos, not from the start of its cluster, to the next
+// boundary; a line feed is a character; nothing at the end.
+Span characterAt(QStringView t, qsizetype pos)
+{
+    if (pos == t.size())
+        return {pos, pos};
+    if (t[pos] == u'\n')
+        return {pos, pos + 1};
+    return {pos, nextCharacterBoundary(t, pos)};
+}
+
+// --- Words: runs of word characters or of punctuation, between blanks, the way Qt's text
+// cursor moves by words.
+
+bool isPunctuation(QChar c)
+{
+    switch (c.unicode()) {
+    case u'.': case u',': case u'?': case u'!': case u'@': case u'#': case u'$': case u':':
+    case u';': case u'-': case u'<': case u'>': case u'[': case u']': case u'(': case u')':
+    case u'{': case u'}': case u'=': case u'/': case u'+': case u'%': case u'&': case u'^':
+    case u'*': case u'\'': case u'"': case u'`': case u'~': case u'|': case u'\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The end of the run that starts at pos (a line feed ends every run; it is blank).
+qsizetype runEnd(QStringView t, qsizetype pos)
+{
+    if (pos < t.size() && isPunctuation(t[pos])) {
+        while (pos < t.size() && isPunctuation(t[pos]))
+            ++pos;
+    } else {
+        while (pos < t.size() && !t[pos].isSpace() && !isPunctuation(t[pos]))
+            ++pos;
+    }
+    return pos;
+}
+
+// The start of the run that ends at pos, which follows no blank.
+qsizetype runStart(QStringView t, qsizetype pos)
+{
+    if (pos > 0 && isPunctuation(t[pos - 1])) {
+        while (pos > 0 && isPunctuation(t[pos - 1]))
+            --pos;
+    } else {
+        while (pos > 0 && !t[pos - 1].isSpace() && !isPunctuation(t[pos - 1]))
+            --pos;
+    }
+    return pos;
+}
+
+Span wordAt(QStringView t, qsizetype pos)
+{
+    qsizetype from = pos;
+    const bool atEnd = atParagraphEnd(t, pos);
+    if (!atParagraphStart(t, pos) && !(atEnd && (t[pos - 1].isSpace() || isPunctuation(t[pos - 1])))) {
+        // The run holding pos, or the last one before the blanks pos is in.
+        from = atEnd ? pos : pos + 1;
+        while (from > 0 && t[from - 1] != u'\n' && t[from - 1].isSpace())
+            --from;
+        from = runStart(t, from);
+    }
+    return {from, atParagraphEnd(t, from) ? from : runEnd(t, from)};
+}
+
+// --- Sentences: found by the Unicode rules in the paragraph, or for a long paragraph
+// between two boundaries nothing around them can move.
+
+// An upper-case letter after blanks after a full stop, question or exclamation mark
+// starts a sentence, whatever comes before or after.
+bool settledSentenceStart(QStringView t, qsizetype q)
+{
+    if (q == 0 || q >= t.size() || t[q] < u'A' || t[q] > u'Z' || t[q - 1] != u' ')
+        return false;
+    qsizetype r = q - 1;
+    while (r > 0 && t[r - 1] == u' ')
+        --r;
+    return r > 0 && (t[r - 1] == u'.' || t[r - 1] == u'?' || t[r - 1] == u'!');
+}
+
+Span sentenceAt(QStringView t, qsizetype pos)
+{
+    qsizetype from = pos;
+    while (!atParagraphStart(t, from) && !settledSentenceStart(t, from))
+        --from;
+    qsizetype to = pos;
+    if (!atParagraphEnd(t, to))
+        for (++to; !atParagraphEnd(t, to) && !settledSentenceStart(t, to);)
+            ++to;
+    if (from == to)
+        return {from, to};
+    // The answer of Qt's text widgets: the boundary at or before pos and the next one; at
+    // the paragraph's end, the last sentence.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, t.sliced(from, to - from));
+    const qsizetype rel = pos - from;
+    finder.setPosition(rel);
+    const qsizetype previous =
+        finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem ? rel : finder.toPreviousBoundary();
+    const qsizetype next = finder.toNextBoundary();
+    return {previous >= 0 ? from + previous : from, next >= 0 ? from + next : to};
+}
+
+Span unitAt(Unit u, QStringView t, qsizetype pos)
+{
+    switch (u) {
+    case Unit::Character:
+        return characterAt(t, pos);
+    case Unit::Word:
+        return wordAt(t, pos);
+    case Unit::Sentence:
+        return sentenceAt(t, pos);
+    case Unit::Paragraph:
+        break;
+    }
+    return paragraphAt(t, pos);
+}
+
+}  // namespace
+
+Span at(Unit u, QStringView text, qsizetype pos)
+{
+    return unitAt(u, text, qBound<qsizetype>(0, pos, text.size()));
+}
+
+std::optional<Span> before(Unit u, QStringView t, qsizetype pos)
+{
+    qsizetype q = at(u, t, pos).from;
+    if (u == Unit::Word)
+        while (q > 0 && t[q - 1].isSpace())
+            --q;
+    if (q == 0)
+        return std::nullopt;
+    switch (u) {
+    case Unit::Character:
+        return characterAt(t, t[q - 1] == u'\n' ? q - 1 : previousCharacterBoundary(t, q));
+    case Unit::Word:
+        return Span{runStart(t, q), q};
+    case Unit::Sentence:
+    case Unit::Paragraph:
+        break;
+    }
+    // The line feed before a paragraph answers the paragraph it ends.
+    return unitAt(u, t, q - 1);
+}
+
+std::optional<Span> after(Unit u, QStringView t, qsizetype pos)
+{
+    qsizetype q = at(u, t, pos).to;
+    if (u == Unit::Word)
+        while (q < t.size() && t[q].isSpace())
+            ++q;
+    if (q == t.size())
+        return std::nullopt;
+    switch (u) {
+    case Unit::Character:
+        return characterAt(t, q);
+    case Unit::Word:
+        return Span{q, runEnd(t, q)};
+    case Unit::Sentence:
+    case Unit::Paragraph:
+        break;
+    }
+    // A unit that ends its paragraph is followed by the first of the next one.
+    return unitAt(u, t, t[q] == u'\n' ? q + 1 : q);
+}
+
+}  // namespace TextBoundaries
