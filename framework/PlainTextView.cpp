@@ -12,56 +12,18 @@
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <cstring>
 #include <unordered_map>
 
 namespace {
 
 constexpr int kMargin = 4;
 constexpr size_t kCachedLayouts = 512;
-// A line longer than this is laid out piece by piece; a piece ends at a space near this
-// length when there is one, so the forced break looks like any other wrap.
-constexpr qsizetype kPiece = 4096;
-constexpr qsizetype kPieceLookBack = 512;
-
-// CRLF and CR as LF: the line index knows only LF. U+2028 and U+2029 are characters of
-// their line, not line endings.
-QString normalized(const QString& t)
-{
-    const char16_t* p = reinterpret_cast<const char16_t*>(t.constData());
-    const char16_t* end = p + t.size();
-    bool clean = true;
-    for (const char16_t* q = p; q < end; ++q)
-        if (*q == u'\r') {
-            clean = false;
-            break;
-        }
-    if (clean)
-        return t;
-    QString out;
-    out.reserve(t.size());
-    for (const char16_t* q = p; q < end; ++q) {
-        if (*q == u'\r') {
-            out += u'\n';
-            if (q + 1 < end && q[1] == u'\n')
-                ++q;
-        } else {
-            out += QChar(*q);
-        }
-    }
-    return out;
-}
-
+// Appended text waits in a buffer of this many characters until the program yields.
+constexpr qsizetype kLaterSize = 1 << 18;
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
-
-// A character that may not start a piece: it belongs to the one before it.
-bool continuesCluster(QChar c)
-{
-    return c.isLowSurrogate() || c.isMark() || c.unicode() == 0x200D || (c.unicode() >= 0xFE00 && c.unicode() <= 0xFE0F);
-}
 
 // The first code point of a typed text.
 char32_t firstCodePoint(const QString& t)
@@ -110,19 +72,14 @@ PlainTextView::~PlainTextView() = default;
 
 void PlainTextView::setText(const QString& t)
 {
-    const QString old = text_;
-    text_ = normalized(t);
-    starts_.assign(1, 0);
-    indexAppended(0);
-    longLines_.clear();
-    longFrom_ = 0;
+    pending_.clear();
+    pendingUsed_ = 0;
+    const QString old = buf_.text();
+    buf_.setText(t);
     cursor_ = anchor_ = 0;
     wantedX_ = -1;
     top_ = Row();
     preedit_.clear();
-    undo_.clear();
-    redo_.clear();
-    typing_ = false;
     cache_->clear();
     updateScrollBars();
     settingScroll_ = true;
@@ -130,7 +87,7 @@ void PlainTextView::setText(const QString& t)
     settingScroll_ = false;
     viewport()->update();
     if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent ev(this, 0, old, text_);
+        QAccessibleTextUpdateEvent ev(this, 0, old, buf_.text());
         QAccessible::updateAccessibility(&ev);
     }
     Q_EMIT textChanged();
@@ -138,135 +95,126 @@ void PlainTextView::setText(const QString& t)
 
 void PlainTextView::appendText(const QString& t)
 {
+    bringIn();
     if (t.isEmpty())
         return;
-    const qsizetype from = text_.size();
-    const size_t lines = starts_.size();
-    longFrom_ = qMin(longFrom_, lineOf(from));
-    text_ += t;
-    // Appended as it comes, indexed in the same pass that looks for CRs to convert; only
-    // text that holds one is converted, then indexed again.
-    if (!indexAppended(from)) {
-        starts_.resize(lines);
-        text_.truncate(from);
-        text_ += normalized(t);
-        indexAppended(from);
-    }
-    // The program's output is not the user's to undo piece by piece.
-    undo_.clear();
-    redo_.clear();
-    typing_ = false;
+    const qsizetype from = buf_.size();
+    buf_.append(t);
     updateScrollBars();
     // Only the last line shown may have changed; new lines below it show when scrolled to.
-    if (lineOf(from) < top_.line + visibleLines() + 1)
+    if (buf_.lineOf(from) < top_.line + visibleLines() + 1)
         viewport()->update();
     if (QAccessible::isActive()) {
-        QAccessibleTextInsertEvent ev(this, accessibleOffset(from), text_.mid(from));
+        QAccessibleTextInsertEvent ev(this, accessibleOffset(from), buf_.text().mid(from));
         QAccessible::updateAccessibility(&ev);
     }
     Q_EMIT textChanged();
 }
 
-bool PlainTextView::indexAppended(qsizetype from)
+void PlainTextView::appendLater(const QString& t)
 {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text_.constData());
-    const qsizetype n = text_.size();
-    qsizetype i = from;
-#ifdef __SSE2__
-    // Eight characters at a time: most hold no line ending at all.
-    const __m128i lf = _mm_set1_epi16('\n'), cr = _mm_set1_epi16('\r');
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, cr)))
-            return false;
-        unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lf)));
-        while (ends) {
-            const int bit = __builtin_ctz(ends);
-            starts_.push_back(i + bit / 2 + 1);
-            ends &= ~(3u << bit);
+    const qsizetype n = t.size();
+    if (pendingUsed_ + n > kLaterSize) {
+        bringIn();
+        if (n > kLaterSize) {
+            appendText(t);
+            return;
         }
     }
-#endif
-    for (; i < n; ++i) {
-        if (p[i] == u'\n')
-            starts_.push_back(i + 1);
-        else if (p[i] == u'\r')
-            return false;
+    // Copied in place: a long loop appends several parts per row.
+    if (pending_.size() != kLaterSize)
+        pending_.resize(kLaterSize);
+    std::memcpy(pending_.data() + pendingUsed_, t.constData(), size_t(n) * sizeof(QChar));
+    pendingUsed_ += n;
+    if (!bringInQueued_) {
+        bringInQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            bringInQueued_ = false;
+            bringIn();
+        });
     }
-    return true;
 }
 
-qsizetype PlainTextView::lineOf(qsizetype pos) const
+void PlainTextView::bringIn()
 {
-    return qsizetype(std::upper_bound(starts_.begin(), starts_.end(), pos) - starts_.begin()) - 1;
+    if (pendingUsed_ == 0)
+        return;
+    pending_.truncate(pendingUsed_);
+    pendingUsed_ = 0;  // before the signals, which may append again
+    appendText(pending_);
 }
 
-qsizetype PlainTextView::lineLength(qsizetype line) const
+bool PlainTextView::event(QEvent* e)
 {
-    const qsizetype end = size_t(line + 1) < starts_.size() ? starts_[size_t(line + 1)] - 1 : text_.size();
-    return end - lineStart(line);
+    // Whatever the user does acts on the whole text.
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::InputMethodQuery:
+    case QEvent::ContextMenu:
+    case QEvent::FocusIn:
+        bringIn();
+        break;
+    default: break;
+    }
+    return QAbstractScrollArea::event(e);
 }
 
-QString PlainTextView::lineText(qsizetype line) const
+bool PlainTextView::viewportEvent(QEvent* e)
 {
-    return text_.mid(lineStart(line), lineLength(line));
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        bringIn();
+        break;
+    default: break;
+    }
+    return QAbstractScrollArea::viewportEvent(e);
 }
 
 void PlainTextView::replace(qsizetype from, qsizetype to, const QString& with)
 {
+    bringIn();
     if (readOnly_)
         return;
-    from = qBound<qsizetype>(0, from, text_.size());
-    to = qBound<qsizetype>(from, to, text_.size());
+    from = qBound<qsizetype>(0, from, buf_.size());
+    to = qBound<qsizetype>(from, to, buf_.size());
     replaceRange(from, to, with, true);
 }
 
-void PlainTextView::replaceRange(qsizetype from, qsizetype to, const QString& withRaw, bool record, bool mergeTyping)
+void PlainTextView::replaceRange(qsizetype from, qsizetype to, const QString& with, bool record, bool mergeTyping)
 {
-    const QString with = normalized(withRaw);
-    if (from == to && with.isEmpty())
+    const TextBuffer::Edit e = buf_.replace(from, to, with, record, mergeTyping, cursor_, anchor_);
+    if (e.removed.isEmpty() && e.inserted.isEmpty())
         return;
-    const QString removed = text_.mid(from, to - from);
-    if (record) {
-        const bool merge = mergeTyping && typing_ && !undo_.empty() && from == to &&
-                           undo_.back().pos + undo_.back().inserted.size() == from && !with.contains(u'\n');
-        if (merge) {
-            undo_.back().inserted += with;
-        } else {
-            undo_.push_back({from, removed, with, cursor_, anchor_});
-        }
-        typing_ = mergeTyping;
-        redo_.clear();
-    }
-    const qsizetype firstLine = lineOf(from);
-    text_.replace(from, to - from, with);
-    // Lines from the edited one on are re-indexed; those before it keep their starts.
-    const qsizetype delta = with.size() - (to - from);
-    auto tail = std::upper_bound(starts_.begin(), starts_.end(), to);
-    std::vector<qsizetype> rest(tail, starts_.end());
-    starts_.erase(starts_.begin() + firstLine + 1, starts_.end());
-    for (qsizetype i = 0; i < with.size(); ++i)
-        if (with.at(i) == u'\n')
-            starts_.push_back(from + i + 1);
-    for (qsizetype s : rest)
-        starts_.push_back(s + delta);
-    longFrom_ = qMin(longFrom_, firstLine);
+    edited(e);
+}
+
+void PlainTextView::edited(const TextBuffer::Edit& e)
+{
     cache_->clear();
-    cursor_ = anchor_ = from + with.size();
-    if (top_.line >= lineCount())
-        top_ = Row{lineCount() - 1, 0, 0};
-    if (top_.piece >= pieceCount(top_.line))
+    cursor_ = anchor_ = e.pos + e.inserted.size();
+    if (top_.line >= buf_.lineCount())
+        top_ = Row{buf_.lineCount() - 1, 0, 0};
+    if (top_.piece >= buf_.pieceCount(top_.line))
         top_ = Row{top_.line, 0, 0};
+    top_.row = 0;
     updateScrollBars();
     if (QAccessible::isActive()) {
-        if (removed.isEmpty()) {
-            QAccessibleTextInsertEvent ev(this, accessibleOffset(from), with);
+        const int at = accessibleOffset(e.pos);
+        if (e.removed.isEmpty()) {
+            QAccessibleTextInsertEvent ev(this, at, e.inserted);
             QAccessible::updateAccessibility(&ev);
-        } else if (with.isEmpty()) {
-            QAccessibleTextRemoveEvent ev(this, accessibleOffset(from), removed);
+        } else if (e.inserted.isEmpty()) {
+            QAccessibleTextRemoveEvent ev(this, at, e.removed);
             QAccessible::updateAccessibility(&ev);
         } else {
-            QAccessibleTextUpdateEvent ev(this, accessibleOffset(from), removed, with);
+            QAccessibleTextUpdateEvent ev(this, at, e.removed, e.inserted);
             QAccessible::updateAccessibility(&ev);
         }
     }
@@ -277,58 +225,19 @@ void PlainTextView::replaceRange(qsizetype from, qsizetype to, const QString& wi
 // ---------------------------------------------------------------------------------------
 // Pieces and layouts
 
-qsizetype PlainTextView::pieceCount(qsizetype line) const
-{
-    const qsizetype len = lineLength(line);
-    return len == 0 ? 1 : (len - 1) / kPiece + 1;
-}
-
-qsizetype PlainTextView::pieceStart(qsizetype line, qsizetype piece) const
-{
-    const qsizetype start = lineStart(line);
-    if (piece == 0)
-        return start;
-    // Found from the text around the nominal start alone, so any piece is found at once.
-    const qsizetype nominal = start + piece * kPiece;
-    const qsizetype floor = nominal - kPieceLookBack;
-    for (qsizetype p = nominal; p > floor; --p)
-        if (text_.at(p - 1).isSpace() && !text_.at(p).isSpace())
-            return p;
-    qsizetype p = nominal;
-    while (p > floor && continuesCluster(text_.at(p)))
-        --p;
-    return p;
-}
-
-qsizetype PlainTextView::pieceEnd(qsizetype line, qsizetype piece) const
-{
-    return piece + 1 < pieceCount(line) ? pieceStart(line, piece + 1) : lineEnd(line);
-}
-
-void PlainTextView::pieceOf(qsizetype pos, qsizetype* line, qsizetype* piece) const
-{
-    *line = lineOf(pos);
-    const qsizetype offset = pos - lineStart(*line);
-    qsizetype k = qMin(offset / kPiece, pieceCount(*line) - 1);
-    while (k > 0 && pos < pieceStart(*line, k))
-        --k;
-    *piece = k;
-}
-
 int PlainTextView::wrapWidth() const { return qMax(1, viewport()->width() - 2 * kMargin); }
 
 bool PlainTextView::preeditIn(qsizetype line, qsizetype piece) const
 {
     if (preedit_.isEmpty())
         return false;
-    qsizetype l = 0, k = 0;
-    pieceOf(cursor_, &l, &k);
-    return l == line && k == piece;
+    const TextBuffer::Place p = buf_.placeOf(cursor_);
+    return p.line == line && p.piece == piece;
 }
 
 int PlainTextView::toLayout(qsizetype line, qsizetype piece, qsizetype pos) const
 {
-    const qsizetype start = pieceStart(line, piece);
+    const qsizetype start = buf_.pieceStart(line, piece);
     qsizetype p = pos - start;
     if (preeditIn(line, piece) && pos > cursor_)
         p += preedit_.size();
@@ -337,11 +246,11 @@ int PlainTextView::toLayout(qsizetype line, qsizetype piece, qsizetype pos) cons
 
 qsizetype PlainTextView::fromLayout(qsizetype line, qsizetype piece, int lpos) const
 {
-    const qsizetype start = pieceStart(line, piece);
+    const qsizetype start = buf_.pieceStart(line, piece);
     qsizetype p = start + lpos;
     if (preeditIn(line, piece) && p > cursor_)
         p = qMax(cursor_, p - preedit_.size());
-    return qBound(start, p, pieceEnd(line, piece));
+    return qBound(start, p, buf_.pieceEnd(line, piece));
 }
 
 void PlainTextView::trimCache() const
@@ -360,12 +269,12 @@ QTextLayout* PlainTextView::layoutFor(qsizetype line, qsizetype piece) const
         cache_->clear();
         cache_->width = wrapWidth();
     }
-    const qsizetype start = pieceStart(line, piece), length = pieceEnd(line, piece) - start;
+    const qsizetype start = buf_.pieceStart(line, piece), length = buf_.pieceEnd(line, piece) - start;
     const bool preedit = preeditIn(line, piece);
     auto it = cache_->byStart.find(start);
     if (it != cache_->byStart.end() && it->second.length == length)
         return it->second.layout.get();
-    QString shown = text_.mid(start, length);
+    QString shown = buf_.text().mid(start, length);
     _SeparatorsAsBlanks(shown);
     auto layout = std::make_unique<QTextLayout>(shown, font());
     QTextOption option;
@@ -402,58 +311,9 @@ qsizetype PlainTextView::laidOutCharacters() const { return cache_->characters; 
 int PlainTextView::visualRowCount(qsizetype line) const
 {
     int rows = 0;
-    for (qsizetype k = 0; k < pieceCount(line); ++k)
+    for (qsizetype k = 0; k < buf_.pieceCount(line); ++k)
         rows += qMax(1, layoutFor(line, k)->lineCount());
     return rows;
-}
-
-void PlainTextView::indexLongLines() const
-{
-    if (longFrom_ >= lineCount())
-        return;
-    while (!longLines_.empty() && longLines_.back().line >= longFrom_)
-        longLines_.pop_back();
-    qsizetype extra = longLines_.empty() ? 0 : longLines_.back().extraBefore + longLines_.back().pieces - 1;
-    for (qsizetype line = longFrom_; line < lineCount(); ++line) {
-        if (lineLength(line) <= kPiece)
-            continue;
-        const qsizetype pieces = pieceCount(line);
-        longLines_.push_back({line, extra, pieces});
-        extra += pieces - 1;
-    }
-    longFrom_ = lineCount();
-}
-
-qsizetype PlainTextView::unitOf(qsizetype line, qsizetype piece) const
-{
-    indexLongLines();
-    auto it = std::lower_bound(longLines_.begin(), longLines_.end(), line,
-                               [](const LongLine& l, qsizetype v) { return l.line < v; });
-    const qsizetype extraBefore = it == longLines_.begin() ? 0 : std::prev(it)->extraBefore + std::prev(it)->pieces - 1;
-    return line + extraBefore + piece;
-}
-
-void PlainTextView::fromUnit(qsizetype unit, qsizetype* line, qsizetype* piece) const
-{
-    indexLongLines();
-    auto it = std::upper_bound(longLines_.begin(), longLines_.end(), unit,
-                               [](qsizetype v, const LongLine& l) { return v < l.line + l.extraBefore; });
-    *piece = 0;
-    if (it == longLines_.begin()) {
-        *line = unit;
-    } else {
-        const LongLine& l = *std::prev(it);
-        if (unit < l.line + l.extraBefore + l.pieces) {
-            *line = l.line;
-            *piece = unit - l.line - l.extraBefore;
-        } else {
-            *line = unit - l.extraBefore - l.pieces + 1;
-        }
-    }
-    if (*line >= lineCount()) {
-        *line = lineCount() - 1;
-        *piece = 0;
-    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -461,8 +321,8 @@ void PlainTextView::fromUnit(qsizetype unit, qsizetype* line, qsizetype* piece) 
 
 PlainTextView::Row PlainTextView::rowOf(qsizetype pos, bool caret) const
 {
-    Row r;
-    pieceOf(pos, &r.line, &r.piece);
+    const TextBuffer::Place p = buf_.placeOf(pos);
+    Row r{p.line, p.piece, 0};
     QTextLayout* layout = layoutFor(r.line, r.piece);
     int lpos = toLayout(r.line, r.piece, pos);
     if (caret && preeditIn(r.line, r.piece))
@@ -478,11 +338,11 @@ bool PlainTextView::nextRow(Row& r) const
         ++r.row;
         return true;
     }
-    if (r.piece + 1 < pieceCount(r.line)) {
+    if (r.piece + 1 < buf_.pieceCount(r.line)) {
         r = Row{r.line, r.piece + 1, 0};
         return true;
     }
-    if (r.line + 1 < lineCount()) {
+    if (r.line + 1 < buf_.lineCount()) {
         r = Row{r.line + 1, 0, 0};
         return true;
     }
@@ -499,7 +359,7 @@ bool PlainTextView::previousRow(Row& r) const
         --r.piece;
     } else if (r.line > 0) {
         --r.line;
-        r.piece = pieceCount(r.line) - 1;
+        r.piece = buf_.pieceCount(r.line) - 1;
     } else {
         return false;
     }
@@ -511,20 +371,20 @@ qsizetype PlainTextView::rowStartPos(const Row& r) const
 {
     QTextLayout* layout = layoutFor(r.line, r.piece);
     if (r.row >= layout->lineCount())
-        return pieceStart(r.line, r.piece);
+        return buf_.pieceStart(r.line, r.piece);
     return fromLayout(r.line, r.piece, layout->lineAt(r.row).textStart());
 }
 
 qsizetype PlainTextView::rowEndPos(const Row& r) const
 {
     QTextLayout* layout = layoutFor(r.line, r.piece);
-    const bool lastOfLine = r.row >= layout->lineCount() - 1 && r.piece == pieceCount(r.line) - 1;
+    const bool lastOfLine = r.row >= layout->lineCount() - 1 && r.piece == buf_.pieceCount(r.line) - 1;
     if (r.row >= layout->lineCount() || lastOfLine)
-        return pieceEnd(r.line, r.piece);
+        return buf_.pieceEnd(r.line, r.piece);
     const QTextLine l = layout->lineAt(r.row);
     qsizetype end = fromLayout(r.line, r.piece, l.textStart() + l.textLength());
     // The caret stays on a wrapped row: before the space the row was broken at.
-    if (end > rowStartPos(r) && text_.at(end - 1).isSpace())
+    if (end > rowStartPos(r) && buf_.text().at(end - 1).isSpace())
         --end;
     return end;
 }
@@ -533,7 +393,7 @@ qsizetype PlainTextView::posInRow(const Row& r, qreal x) const
 {
     QTextLayout* layout = layoutFor(r.line, r.piece);
     if (r.row >= layout->lineCount())
-        return pieceStart(r.line, r.piece);
+        return buf_.pieceStart(r.line, r.piece);
     const qsizetype pos = fromLayout(r.line, r.piece, layout->lineAt(r.row).xToCursor(x));
     return qBound(rowStartPos(r), pos, rowEndPos(r));
 }
@@ -549,13 +409,14 @@ qreal PlainTextView::xOf(qsizetype pos) const
 
 void PlainTextView::rowBounds(qsizetype pos, qsizetype* from, qsizetype* to) const
 {
+    bringInLater();
     const Row r = rowOf(pos);
     *from = rowStartPos(r);
     QTextLayout* layout = layoutFor(r.line, r.piece);
     if (r.row + 1 < layout->lineCount())
         *to = fromLayout(r.line, r.piece, layout->lineAt(r.row + 1).textStart());
     else
-        *to = pieceEnd(r.line, r.piece);
+        *to = buf_.pieceEnd(r.line, r.piece);
 }
 
 // Whether the row shows, and at which y of the viewport.
@@ -588,8 +449,8 @@ void PlainTextView::updateScrollBars()
     trimCache();
     // The end of the text fills the view at the furthest scroll; found by walking back from
     // the last row, which lays out no more than a screenful.
-    const qsizetype last = lineCount() - 1;
-    Row r{last, pieceCount(last) - 1, 0};
+    const qsizetype last = buf_.lineCount() - 1;
+    Row r{last, buf_.pieceCount(last) - 1, 0};
     r.row = qMax(0, layoutFor(r.line, r.piece)->lineCount() - 1);
     for (int i = 1; i < visibleLines() && previousRow(r); ++i) {
     }
@@ -598,9 +459,9 @@ void PlainTextView::updateScrollBars()
         top_ = maxTop_;
     QScrollBar* v = verticalScrollBar();
     settingScroll_ = true;
-    v->setRange(0, int(qMin<qsizetype>(unitOf(maxTop_.line, maxTop_.piece), INT_MAX)));
+    v->setRange(0, int(qMin<qsizetype>(buf_.unitOf(maxTop_.line, maxTop_.piece), INT_MAX)));
     v->setPageStep(visibleLines());
-    v->setValue(int(qMin<qsizetype>(unitOf(top_.line, top_.piece), INT_MAX)));
+    v->setValue(int(qMin<qsizetype>(buf_.unitOf(top_.line, top_.piece), INT_MAX)));
     settingScroll_ = false;
 }
 
@@ -608,7 +469,7 @@ void PlainTextView::setTop(const Row& r)
 {
     top_ = qMin(r, maxTop_);
     settingScroll_ = true;
-    verticalScrollBar()->setValue(int(qMin<qsizetype>(unitOf(top_.line, top_.piece), INT_MAX)));
+    verticalScrollBar()->setValue(int(qMin<qsizetype>(buf_.unitOf(top_.line, top_.piece), INT_MAX)));
     settingScroll_ = false;
     viewport()->update();
 }
@@ -629,7 +490,7 @@ void PlainTextView::scrollContentsBy(int, int)
     // wheel and the keys.
     if (!settingScroll_) {
         Row r;
-        fromUnit(verticalScrollBar()->value(), &r.line, &r.piece);
+        buf_.fromUnit(verticalScrollBar()->value(), &r.line, &r.piece);
         // At the end of the bar the end of the text shows, also inside a tall piece.
         top_ = verticalScrollBar()->value() >= verticalScrollBar()->maximum() ? maxTop_ : qMin(r, maxTop_);
         viewport()->update();
@@ -638,12 +499,30 @@ void PlainTextView::scrollContentsBy(int, int)
 
 void PlainTextView::wheelEvent(QWheelEvent* e)
 {
-    const int steps = e->angleDelta().y() / 40;  // three rows a notch
-    if (steps == 0) {
+    // Partial notches and pixels add up until they make a row, as in Qt's own views; a
+    // turn the other way starts afresh.
+    int rows = 0;
+    if (const int pixels = e->pixelDelta().y(); pixels != 0) {
+        if ((wheelPixels_ < 0) != (pixels < 0))
+            wheelPixels_ = 0;
+        wheelPixels_ += pixels;
+        rows = wheelPixels_ / lineHeight();
+        wheelPixels_ -= rows * lineHeight();
+    } else if (const int angle = e->angleDelta().y(); angle != 0) {
+        const qreal step = qreal(angle) / 120 * QApplication::wheelScrollLines();
+        if (wheelRows_ != 0 && (wheelRows_ < 0) != (step < 0))
+            wheelRows_ = 0;
+        wheelRows_ += step;
+        rows = int(wheelRows_);
+        wheelRows_ -= rows;
+        // Never more than a page at once.
+        rows = qBound(-visibleLines(), rows, visibleLines());
+    } else {
         e->ignore();
         return;
     }
-    scrollRows(-steps);
+    if (rows != 0)
+        scrollRows(-rows);
     e->accept();
 }
 
@@ -651,7 +530,8 @@ void PlainTextView::ensureCursorVisible() { ensureVisible(cursor_, true); }
 
 void PlainTextView::ensureVisible(qsizetype pos, bool caret)
 {
-    const Row c = rowOf(qBound<qsizetype>(0, pos, text_.size()), caret);
+    bringIn();
+    const Row c = rowOf(qBound<qsizetype>(0, pos, buf_.text().size()), caret);
     if (c < top_) {
         setTop(c);
         return;
@@ -680,6 +560,7 @@ qsizetype PlainTextView::posAt(const QPoint& p) const
 
 qsizetype PlainTextView::positionAt(const QPoint& p) const
 {
+    bringInLater();
     if (!viewport()->rect().contains(p))
         return -1;
     return posAt(p);
@@ -687,17 +568,44 @@ qsizetype PlainTextView::positionAt(const QPoint& p) const
 
 QRect PlainTextView::characterRect(qsizetype pos) const
 {
-    if (pos < 0 || pos >= text_.size())
+    bringInLater();
+    if (pos < 0 || pos > buf_.size())
         return {};
+    trimCache();
     const Row r = rowOf(pos);
-    int y = 0;
-    const QTextLine l = shownLine(r, &y);
-    if (!l.isValid())
-        return {};
+    QTextLayout* layout = layoutFor(r.line, r.piece);
+    const int y = rowY(r);
+    if (r.row >= layout->lineCount())
+        return QRect(kMargin, y, 1, lineHeight());
+    const QTextLine l = layout->lineAt(r.row);
     const int lpos = toLayout(r.line, r.piece, pos);
     const qreal x1 = l.cursorToX(lpos);
-    const qreal x2 = text_.at(pos) == u'\n' ? x1 + fontMetrics().averageCharWidth() : l.cursorToX(lpos + 1);
+    qreal x2 = x1 + 1;  // at the end, the caret's box
+    if (pos < buf_.size())
+        x2 = buf_.text().at(pos) == u'\n' ? x1 + fontMetrics().averageCharWidth()
+                                           : l.cursorToX(toLayout(r.line, r.piece, buf_.nextCluster(pos)));
     return QRect(int(qMin(x1, x2)) + kMargin, y, qMax(1, int(qAbs(x2 - x1))), lineHeight());
+}
+
+int PlainTextView::rowY(const Row& r) const
+{
+    const int h = lineHeight();
+    const int reach = 4 * visibleLines();
+    Row at = top_;
+    if (!(r < top_)) {
+        for (int i = 0; i <= reach; ++i) {
+            if (at == r)
+                return i * h;
+            if (!nextRow(at))
+                break;
+        }
+    } else {
+        for (int i = 1; i <= reach && previousRow(at); ++i)
+            if (at == r)
+                return -i * h;
+    }
+    const qsizetype rows = buf_.unitOf(r.line, r.piece) - buf_.unitOf(top_.line, top_.piece) + r.row - top_.row;
+    return int(qBound(qsizetype(INT_MIN / 4), rows * h, qsizetype(INT_MAX / 4)));
 }
 
 QRect PlainTextView::cursorRect() const
@@ -743,11 +651,11 @@ void PlainTextView::paintEvent(QPaintEvent* e)
     // Piece by piece from the first row shown; each piece draws only its rows in the rect.
     qsizetype line = top_.line, piece = top_.piece;
     int y = -top_.row * h;
-    while (y <= bottom && line < lineCount()) {
+    while (y <= bottom && line < buf_.lineCount()) {
         QTextLayout* layout = layoutFor(line, piece);
         const QPointF at(kMargin, y);
-        const qsizetype start = pieceStart(line, piece), end = pieceEnd(line, piece);
-        const bool lastPiece = piece + 1 >= pieceCount(line);
+        const qsizetype start = buf_.pieceStart(line, piece), end = buf_.pieceEnd(line, piece);
+        const bool lastPiece = piece + 1 >= buf_.pieceCount(line);
         QList<QTextLayout::FormatRange> ranges;
         if (selFrom < selTo && selFrom <= end && selTo > start) {
             const int a = toLayout(line, piece, qMax(selFrom, start)), b = toLayout(line, piece, qMin(selTo, end));
@@ -810,11 +718,12 @@ void PlainTextView::setReadOnly(bool on)
 
 void PlainTextView::setCursorPosition(qsizetype pos, bool keepAnchor)
 {
+    bringIn();
     const bool hadSelection = hasSelection();
-    cursor_ = qBound<qsizetype>(0, pos, text_.size());
+    cursor_ = qBound<qsizetype>(0, pos, buf_.text().size());
     if (!keepAnchor)
         anchor_ = cursor_;
-    typing_ = false;
+    buf_.endTyping();
     cursorMoved();
     if (QAccessible::isActive() && (hadSelection || hasSelection())) {
         QAccessibleTextSelectionEvent ev(this, accessibleOffset(qMin(cursor_, anchor_)), accessibleOffset(qMax(cursor_, anchor_)));
@@ -856,6 +765,10 @@ void PlainTextView::restartBlink()
 
 void PlainTextView::timerEvent(QTimerEvent* e)
 {
+    if (e->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+        return;
+    }
     if (e->timerId() != blink_.timerId()) {
         QAbstractScrollArea::timerEvent(e);
         return;
@@ -883,40 +796,41 @@ void PlainTextView::focusOutEvent(QFocusEvent* e)
 
 QString PlainTextView::selectedText() const
 {
+    bringInLater();
     const qsizetype from = qMin(cursor_, anchor_), to = qMax(cursor_, anchor_);
-    return text_.mid(from, to - from);
+    return buf_.text().mid(from, to - from);
 }
 
-// The next or previous place for the caret: by grapheme, or to the start of a word as the
-// one-line field does. A line ending is one step.
+// The next or previous place for the caret: by grapheme cluster, or by word as Qt's text
+// views move. A line ending is one step.
 qsizetype PlainTextView::nextPosition(qsizetype pos, bool words) const
 {
-    if (pos >= text_.size())
-        return text_.size();
-    qsizetype line = 0, piece = 0;
-    pieceOf(pos, &line, &piece);
-    if (pos == lineEnd(line))
+    if (!words)
+        return buf_.nextCluster(pos);
+    if (pos >= buf_.size())
+        return buf_.size();
+    const TextBuffer::Place p = buf_.placeOf(pos);
+    if (pos == buf_.lineEnd(p.line))
         return pos + 1;
-    const int lpos = toLayout(line, piece, pos);
-    const int next = layoutFor(line, piece)->nextCursorPosition(lpos, words ? QTextLayout::SkipWords
-                                                                             : QTextLayout::SkipCharacters);
-    return next > lpos ? fromLayout(line, piece, next) : pieceEnd(line, piece);
+    const int lpos = toLayout(p.line, p.piece, pos);
+    const int next = layoutFor(p.line, p.piece)->nextCursorPosition(lpos, QTextLayout::SkipWords);
+    return next > lpos ? fromLayout(p.line, p.piece, next) : buf_.pieceEnd(p.line, p.piece);
 }
 
 qsizetype PlainTextView::previousPosition(qsizetype pos, bool words) const
 {
+    if (!words)
+        return buf_.previousCluster(pos);
     if (pos <= 0)
         return 0;
-    qsizetype line = 0, piece = 0;
-    pieceOf(pos, &line, &piece);
-    if (pos == lineStart(line))
+    TextBuffer::Place p = buf_.placeOf(pos);
+    if (pos == buf_.lineStart(p.line))
         return pos - 1;
-    if (pos == pieceStart(line, piece))
-        --piece;
-    const int lpos = toLayout(line, piece, pos);
-    const int prev = layoutFor(line, piece)->previousCursorPosition(lpos, words ? QTextLayout::SkipWords
-                                                                                 : QTextLayout::SkipCharacters);
-    return prev < lpos ? fromLayout(line, piece, prev) : pieceStart(line, piece);
+    if (p.column == 0)
+        --p.piece;  // from the end of the piece before
+    const int lpos = toLayout(p.line, p.piece, pos);
+    const int prev = layoutFor(p.line, p.piece)->previousCursorPosition(lpos, QTextLayout::SkipWords);
+    return prev < lpos ? fromLayout(p.line, p.piece, prev) : buf_.pieceStart(p.line, p.piece);
 }
 
 void PlainTextView::moveVertically(qsizetype rows, bool keepAnchor)
@@ -924,13 +838,29 @@ void PlainTextView::moveVertically(qsizetype rows, bool keepAnchor)
     if (wantedX_ < 0)
         wantedX_ = xOf(cursor_);
     Row r = rowOf(cursor_);
+    const Row from = r;
     for (; rows > 0 && nextRow(r); --rows) {
     }
     for (; rows < 0 && previousRow(r); ++rows) {
     }
     const qreal keep = wantedX_;
-    setCursorPosition(posInRow(r, wantedX_), keepAnchor);
+    if (r == from) {
+        // Up on the first row and Down on the last move only while selecting, to the end.
+        if (keepAnchor && (rows == 1 || rows == -1))
+            setCursorPosition(rows > 0 ? buf_.size() : 0, true);
+    } else {
+        setCursorPosition(posInRow(r, wantedX_), keepAnchor);
+    }
     wantedX_ = keep;
+    if (keepAnchor)
+        setPrimarySelection();
+}
+
+void PlainTextView::setPrimarySelection()
+{
+    QClipboard* c = QApplication::clipboard();
+    if (c->supportsSelection() && hasSelection())
+        c->setText(selectedText(), QClipboard::Selection);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -946,6 +876,7 @@ bool PlainTextView::canPaste() const
 
 void PlainTextView::insertText(const QString& t)
 {
+    bringIn();
     if (readOnly_)
         return;
     replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), t, true);
@@ -953,6 +884,7 @@ void PlainTextView::insertText(const QString& t)
 
 void PlainTextView::removeSelectedText()
 {
+    bringIn();
     if (readOnly_ || !hasSelection())
         return;
     replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), QString(), true);
@@ -960,12 +892,14 @@ void PlainTextView::removeSelectedText()
 
 void PlainTextView::copy()
 {
+    bringIn();
     if (hasSelection())
         QApplication::clipboard()->setText(selectedText());
 }
 
 void PlainTextView::cut()
 {
+    bringIn();
     if (readOnly_ || !hasSelection())
         return;
     copy();
@@ -974,39 +908,42 @@ void PlainTextView::cut()
 
 void PlainTextView::paste()
 {
+    bringIn();
     if (canPaste())
         insertText(QApplication::clipboard()->text());
 }
 
 void PlainTextView::selectAll()
 {
+    bringIn();
     anchor_ = 0;
-    cursor_ = text_.size();
-    typing_ = false;
+    cursor_ = buf_.size();
+    buf_.endTyping();
     cursorMoved();
+    setPrimarySelection();
 }
 
 void PlainTextView::undo()
 {
-    if (readOnly_ || undo_.empty())
+    bringIn();
+    if (readOnly_)
         return;
-    Edit e = std::move(undo_.back());
-    undo_.pop_back();
-    replaceRange(e.pos, e.pos + e.inserted.size(), e.removed, false);
-    cursor_ = e.cursorBefore;
-    anchor_ = e.anchorBefore;
+    const std::optional<TextBuffer::Edit> e = buf_.undo();
+    if (!e)
+        return;
+    edited({e->pos, e->inserted, e->removed});
+    cursor_ = qBound<qsizetype>(0, e->cursorBefore, buf_.size());
+    anchor_ = qBound<qsizetype>(0, e->anchorBefore, buf_.size());
     cursorMoved();
-    redo_.push_back(std::move(e));
 }
 
 void PlainTextView::redo()
 {
-    if (readOnly_ || redo_.empty())
+    bringIn();
+    if (readOnly_)
         return;
-    Edit e = std::move(redo_.back());
-    redo_.pop_back();
-    replaceRange(e.pos, e.pos + e.removed.size(), e.inserted, false);
-    undo_.push_back(std::move(e));
+    if (const std::optional<TextBuffer::Edit> e = buf_.redo())
+        edited(*e);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1026,10 +963,10 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         case QKeySequence::MoveToPreviousWord: return previousPosition(cursor_, true);
         case QKeySequence::MoveToStartOfLine: return rowStartPos(rowOf(cursor_));
         case QKeySequence::MoveToEndOfLine: return rowEndPos(rowOf(cursor_));
-        case QKeySequence::MoveToStartOfBlock: return lineStart(lineOf(cursor_));
-        case QKeySequence::MoveToEndOfBlock: return lineEnd(lineOf(cursor_));
+        case QKeySequence::MoveToStartOfBlock: return buf_.lineStart(buf_.lineOf(cursor_));
+        case QKeySequence::MoveToEndOfBlock: return buf_.lineEnd(buf_.lineOf(cursor_));
         case QKeySequence::MoveToStartOfDocument: return 0;
-        case QKeySequence::MoveToEndOfDocument: return text_.size();
+        case QKeySequence::MoveToEndOfDocument: return buf_.text().size();
         default: return -1;
         }
     };
@@ -1057,6 +994,8 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
                 setCursorPosition(target(m.move), select);
             }
             wantedX_ = -1;
+            if (select)
+                setPrimarySelection();
             return;
         }
     }
@@ -1085,23 +1024,32 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         return undo();
     if (e->matches(QKeySequence::Redo))
         return redo();
+    // Ctrl+Backspace and Ctrl+Delete take the selection, or else to the word's start or end.
+    if (e->matches(QKeySequence::DeleteStartOfWord) || e->matches(QKeySequence::DeleteEndOfWord)) {
+        if (hasSelection())
+            return removeSelectedText();
+        const qsizetype to = e->matches(QKeySequence::DeleteStartOfWord) ? previousPosition(cursor_, true)
+                                                                         : nextPosition(cursor_, true);
+        replaceRange(qMin(cursor_, to), qMax(cursor_, to), QString(), true);
+        return;
+    }
     if (e->matches(QKeySequence::Delete) || e->key() == Qt::Key_Backspace) {
         if (hasSelection())
             return removeSelectedText();
         const bool back = e->key() == Qt::Key_Backspace;
-        if (back ? cursor_ == 0 : cursor_ == text_.size())
+        if (back ? cursor_ == 0 : cursor_ == buf_.text().size())
             return;
         // Backspace takes one character back, so an accent can be typed again; Delete
         // takes the whole character the caret stands before.
         qsizetype from = cursor_, to = cursor_;
         if (back) {
             from = cursor_ - 1;
-            if (from > 0 && text_.at(from).isLowSurrogate() && text_.at(from - 1).isHighSurrogate())
+            if (from > 0 && buf_.text().at(from).isLowSurrogate() && buf_.text().at(from - 1).isHighSurrogate())
                 --from;
         } else {
-            to = nextPosition(cursor_, false);
+            to = buf_.nextCluster(cursor_);
         }
-        replaceRange(from, to, QString(), true);
+        replaceRange(from, to, QString(), true, true);
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -1135,6 +1083,10 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
 
 void PlainTextView::mousePressEvent(QMouseEvent* e)
 {
+    if (e->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+        e->accept();  // pastes on release
+        return;
+    }
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(e);
         return;
@@ -1142,7 +1094,22 @@ void PlainTextView::mousePressEvent(QMouseEvent* e)
     if (!preedit_.isEmpty())
         QGuiApplication::inputMethod()->commit();
     wantedX_ = -1;
-    setCursorPosition(posAt(e->position().toPoint()), e->modifiers() & Qt::ShiftModifier);
+    const QPoint at = e->position().toPoint();
+    if (tripleClick_.isActive() && (at - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+        tripleClick_.stop();
+        dragUnit_ = Unit::Line;
+        const qsizetype line = buf_.lineOf(cursor_);
+        // The line and its line ending, as Qt's text views select a block.
+        unitFrom_ = buf_.lineStart(line);
+        unitTo_ = line + 1 < buf_.lineCount() ? buf_.lineStart(line + 1) : buf_.lineEnd(line);
+        anchor_ = unitFrom_;
+        cursor_ = unitTo_;
+        buf_.endTyping();
+        cursorMoved();
+        return;
+    }
+    dragUnit_ = Unit::Character;
+    setCursorPosition(posAt(at), e->modifiers() & Qt::ShiftModifier);
 }
 
 void PlainTextView::mouseMoveEvent(QMouseEvent* e)
@@ -1150,7 +1117,64 @@ void PlainTextView::mouseMoveEvent(QMouseEvent* e)
     if (!(e->buttons() & Qt::LeftButton))
         return;
     wantedX_ = -1;
-    setCursorPosition(posAt(e->position().toPoint()), true);
+    const qsizetype pos = posAt(e->position().toPoint());
+    if (dragUnit_ == Unit::Character)
+        setCursorPosition(pos, true);
+    else
+        selectUnitsAt(pos);
+}
+
+void PlainTextView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        setPrimarySelection();
+        return;
+    }
+    QClipboard* c = QApplication::clipboard();
+    if (e->button() == Qt::MiddleButton && c->supportsSelection()) {
+        e->accept();
+        if (readOnly_)
+            return;
+        const QString text = c->text(QClipboard::Selection);
+        setCursorPosition(posAt(e->position().toPoint()));
+        if (!text.isEmpty())
+            insertText(text);
+        return;
+    }
+    QAbstractScrollArea::mouseReleaseEvent(e);
+}
+
+void PlainTextView::wordAt(qsizetype pos, qsizetype* from, qsizetype* to) const
+{
+    const QString& t = buf_.text();
+    const auto inWord = [](QChar c) { return isWordChar(c) || c.isMark(); };
+    *from = *to = pos;
+    while (*from > 0 && inWord(t.at(*from - 1)))
+        --*from;
+    while (*to < t.size() && inWord(t.at(*to)))
+        ++*to;
+}
+
+// Extends the selection from the word or line first selected to the one at pos.
+void PlainTextView::selectUnitsAt(qsizetype pos)
+{
+    qsizetype from = pos, to = pos;
+    if (dragUnit_ == Unit::Line) {
+        const qsizetype line = buf_.lineOf(pos);
+        from = buf_.lineStart(line);
+        to = line + 1 < buf_.lineCount() ? buf_.lineStart(line + 1) : buf_.lineEnd(line);
+    } else {
+        wordAt(pos, &from, &to);
+    }
+    if (from < unitFrom_) {
+        anchor_ = unitTo_;
+        cursor_ = from;
+    } else {
+        anchor_ = unitFrom_;
+        cursor_ = qMax(to, unitTo_);
+    }
+    buf_.endTyping();
+    cursorMoved();
 }
 
 void PlainTextView::mouseDoubleClickEvent(QMouseEvent* e)
@@ -1158,15 +1182,15 @@ void PlainTextView::mouseDoubleClickEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return;
     const qsizetype pos = posAt(e->position().toPoint());
-    qsizetype from = pos, to = pos;
-    while (from > 0 && isWordChar(text_.at(from - 1)))
-        --from;
-    while (to < text_.size() && isWordChar(text_.at(to)))
-        ++to;
-    anchor_ = from;
-    cursor_ = to;
-    typing_ = false;
+    wordAt(pos, &unitFrom_, &unitTo_);
+    dragUnit_ = Unit::Word;
+    anchor_ = unitFrom_;
+    cursor_ = unitTo_;
+    buf_.endTyping();
     cursorMoved();
+    setPrimarySelection();
+    tripleClickAt_ = e->position().toPoint();
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
 }
 
 void PlainTextView::inputMethodEvent(QInputMethodEvent* e)
@@ -1182,8 +1206,8 @@ void PlainTextView::inputMethodEvent(QInputMethodEvent* e)
     if (!e->commitString().isEmpty() || e->replacementLength() > 0) {
         qsizetype from = qMin(cursor_, anchor_), to = qMax(cursor_, anchor_);
         if (e->replacementLength() > 0 || e->replacementStart() != 0) {
-            from = qBound<qsizetype>(0, cursor_ + e->replacementStart(), text_.size());
-            to = qBound<qsizetype>(from, from + e->replacementLength(), text_.size());
+            from = qBound<qsizetype>(0, cursor_ + e->replacementStart(), buf_.text().size());
+            to = qBound<qsizetype>(from, from + e->replacementLength(), buf_.text().size());
         }
         replaceRange(from, to, e->commitString(), true, from == to);
     }
@@ -1202,7 +1226,8 @@ void PlainTextView::inputMethodEvent(QInputMethodEvent* e)
 
 QVariant PlainTextView::inputMethodQuery(Qt::InputMethodQuery q) const
 {
-    const qsizetype line = lineOf(cursor_);
+    bringInLater();
+    const qsizetype line = buf_.lineOf(cursor_);
     switch (q) {
     case Qt::ImEnabled: return !readOnly_;
     case Qt::ImCursorRectangle: {
@@ -1213,10 +1238,10 @@ QVariant PlainTextView::inputMethodQuery(Qt::InputMethodQuery q) const
     case Qt::ImCursorPosition:
     case Qt::ImAnchorPosition:
     case Qt::ImSurroundingText: {
-        const qsizetype from = qMax(lineStart(line), cursor_ - 1000);
-        const qsizetype to = qMin(lineEnd(line), cursor_ + 1000);
+        const qsizetype from = qMax(buf_.lineStart(line), cursor_ - 1000);
+        const qsizetype to = qMin(buf_.lineEnd(line), cursor_ + 1000);
         if (q == Qt::ImSurroundingText)
-            return text_.mid(from, to - from);
+            return buf_.text().mid(from, to - from);
         const qsizetype at = q == Qt::ImCursorPosition ? cursor_ : qBound(from, anchor_, to);
         return int(at - from);
     }

@@ -4,15 +4,17 @@
 // lines cost little more than their characters. Lines wrap at the view's width and the
 // view scrolls by lines; a very long line is laid out in pieces, only those that show.
 //
-// Line endings are LF inside: CRLF, CR and the Unicode line and paragraph separators
-// become LF as text comes in. Text set or appended by the program clears the undo
+// The text, its lines and pieces and the undo history live in a TextBuffer; this is the
+// widget: layout, painting and input. Text set or appended by the program clears the undo
 // history, so it never holds a copy of a long output.
+
+#include "TextBuffer.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QPoint>
 #include <QString>
 #include <memory>
-#include <vector>
 
 class QTextLayout;
 class QTextLine;
@@ -28,14 +30,28 @@ public:
     explicit PlainTextView(QWidget* parent = nullptr);
     ~PlainTextView() override;
 
-    const QString& text() const { return text_; }
+    // The whole text, what is appended but not yet shown included.
+    const QString& text() const
+    {
+        bringInLater();
+        return buf_.text();
+    }
     void setText(const QString& t);
     void appendText(const QString& t);
+    // Appends without showing it yet: a long loop appends in many small parts, shown
+    // together when the program yields. Anything that reads or edits the text first
+    // brings them in.
+    void appendLater(const QString& t);
+    void bringIn();
 
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool on);
-    bool isEmpty() const { return text_.isEmpty(); }
-    qsizetype lineCount() const { return qsizetype(starts_.size()); }
+    bool isEmpty() const { return text().isEmpty(); }
+    qsizetype lineCount() const
+    {
+        bringInLater();
+        return buf_.lineCount();
+    }
 
     // Cursor and selection, as character positions in text().
     qsizetype cursorPosition() const { return cursor_; }
@@ -53,12 +69,13 @@ public:
     // The text being composed by an input method, shown at the caret.
     const QString& preeditText() const { return preedit_; }
 
-    bool isUndoAvailable() const { return !undo_.empty(); }
-    bool isRedoAvailable() const { return !redo_.empty(); }
+    bool isUndoAvailable() const { return buf_.canUndo(); }
+    bool isRedoAvailable() const { return buf_.canRedo(); }
     bool canPaste() const;
 
     // For the accessibility interface: the character at a viewport point (-1 outside the
-    // text) and the box of a character in viewport coordinates (empty when not shown).
+    // text) and the box of any character in viewport coordinates, above or below the view
+    // too (there its y may be estimated line by line); at the end, the caret's box.
     qsizetype positionAt(const QPoint& viewportPoint) const;
     QRect characterRect(qsizetype pos) const;
     // The visual row holding pos, as [from, to).
@@ -81,11 +98,14 @@ Q_SIGNALS:
     void textChanged();
 
 protected:
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
@@ -97,11 +117,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    struct Edit {
-        qsizetype pos;
-        QString removed, inserted;
-        qsizetype cursorBefore, anchorBefore;
-    };
     struct LayoutCache;
     // One visual row: a line, a piece of it, a row of that piece's layout.
     struct Row {
@@ -110,21 +125,14 @@ private:
         auto operator<=>(const Row&) const = default;
     };
 
+    void bringInLater() const
+    {
+        if (pendingUsed_ > 0)
+            const_cast<PlainTextView*>(this)->bringIn();
+    }
     void replaceRange(qsizetype from, qsizetype to, const QString& with, bool record, bool mergeTyping = false);
-    // Indexes the lines from there on; false when that text still holds a CR or a
-    // Unicode line or paragraph separator (the index is then incomplete).
-    bool indexAppended(qsizetype from);
-    qsizetype lineOf(qsizetype pos) const;
-    qsizetype lineStart(qsizetype line) const { return starts_[size_t(line)]; }
-    qsizetype lineLength(qsizetype line) const;
-    qsizetype lineEnd(qsizetype line) const { return lineStart(line) + lineLength(line); }
-    QString lineText(qsizetype line) const;
-
-    // Pieces of a line: a long line is laid out in pieces of bounded length.
-    qsizetype pieceCount(qsizetype line) const;
-    qsizetype pieceStart(qsizetype line, qsizetype piece) const;
-    qsizetype pieceEnd(qsizetype line, qsizetype piece) const;
-    void pieceOf(qsizetype pos, qsizetype* line, qsizetype* piece) const;
+    // What follows an edit of the buffer: caret after the inserted text, screen, signals.
+    void edited(const TextBuffer::Edit& e);
     QTextLayout* layoutFor(qsizetype line, qsizetype piece) const;
     void trimCache() const;
     int wrapWidth() const;
@@ -132,11 +140,6 @@ private:
     int toLayout(qsizetype line, qsizetype piece, qsizetype pos) const;
     qsizetype fromLayout(qsizetype line, qsizetype piece, int lpos) const;
     bool preeditIn(qsizetype line, qsizetype piece) const;
-
-    // The scroll bar steps through lines, and through the pieces of a long line.
-    void indexLongLines() const;
-    qsizetype unitOf(qsizetype line, qsizetype piece) const;
-    void fromUnit(qsizetype unit, qsizetype* line, qsizetype* piece) const;
 
     Row rowOf(qsizetype pos, bool caret = false) const;
     bool nextRow(Row& r) const;
@@ -146,6 +149,9 @@ private:
     qsizetype posInRow(const Row& r, qreal x) const;
     qreal xOf(qsizetype pos) const;
     bool rowOnScreen(const Row& r, int* y) const;
+    // The row's y in the viewport: exact within a few screens of the view, else as if
+    // every line and piece between took one row.
+    int rowY(const Row& r) const;
     // The laid-out line that shows r and its y in the viewport; not valid when r does not show.
     QTextLine shownLine(const Row& r, int* y) const;
     qsizetype posAt(const QPoint& viewportPoint) const;
@@ -158,12 +164,20 @@ private:
     void moveVertically(qsizetype rows, bool keepAnchor);
     qsizetype nextPosition(qsizetype pos, bool words) const;
     qsizetype previousPosition(qsizetype pos, bool words) const;
+    void wordAt(qsizetype pos, qsizetype* from, qsizetype* to) const;
+    void selectUnitsAt(qsizetype pos);
+    // The selection as the X11 primary selection, where there is one.
+    void setPrimarySelection();
     void restartBlink();
     void cursorMoved();
     void notifyCursor();
 
-    QString text_;
-    std::vector<qsizetype> starts_{0};  // where each line begins
+    TextBuffer buf_;
+    // Appended, not yet brought in: the first pendingUsed_ characters of a buffer small
+    // enough to stay in the processor's cache.
+    QString pending_;
+    qsizetype pendingUsed_ = 0;
+    bool bringInQueued_ = false;
     qsizetype cursor_ = 0;
     qsizetype anchor_ = 0;
     qreal wantedX_ = -1;  // kept while moving up and down
@@ -172,17 +186,19 @@ private:
     bool settingScroll_ = false;
     bool readOnly_ = false;
     bool cursorOn_ = false;
-    bool typing_ = false;  // the last undo step was typing and may grow
     QString preedit_;      // being composed by an input method
     int preeditCursor_ = 0;
     QChar pendingHigh_;    // the first half of a character typed in two key events
     QBasicTimer blink_;
-    std::vector<Edit> undo_, redo_;
     std::unique_ptr<LayoutCache> cache_;
-    // Lines longer than one piece, with the extra pieces of those before them.
-    struct LongLine {
-        qsizetype line, extraBefore, pieces;
-    };
-    mutable std::vector<LongLine> longLines_;
-    mutable qsizetype longFrom_ = 0;  // lines from here on are not indexed yet
+    // Wheel turns not yet scrolled: parts of a row, as angle or as pixels.
+    qreal wheelRows_ = 0;
+    int wheelPixels_ = 0;
+    // A press soon after a double click near it selects the line; a drag after a double or
+    // triple click extends by words or lines from the unit first selected.
+    enum class Unit { Character, Word, Line };
+    Unit dragUnit_ = Unit::Character;
+    qsizetype unitFrom_ = 0, unitTo_ = 0;
+    QBasicTimer tripleClick_;
+    QPoint tripleClickAt_;
 };

@@ -1,0 +1,99 @@
+#pragma once
+// The text of a plain-text view, without the widget: one shared QString, the index of its
+// line starts, the pieces a long line is laid out in, and the undo history.
+//
+// A line longer than kPiece characters is cut into pieces of about that length. A piece
+// starts at a word's start near its nominal start (k * kPiece into the line) when there is
+// one, else at a grapheme cluster's start: never inside a cluster. Every position belongs
+// to exactly one piece; placeOf and positionOf are the one mapping between the two.
+//
+// Line endings are LF inside: CRLF and CR become LF as text comes in.
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+class TextBuffer {
+public:
+    static constexpr qsizetype kPiece = 4096;
+    // How far a piece's start may be pulled back to a word's start.
+    static constexpr qsizetype kPieceLookBack = 512;
+
+    // A position as line, piece of that line and column in that piece.
+    struct Place {
+        qsizetype line = 0, piece = 0, column = 0;
+        bool operator==(const Place&) const = default;
+    };
+    // One undoable step: at pos, removed was replaced by inserted.
+    struct Edit {
+        qsizetype pos = 0;
+        QString removed, inserted;
+        qsizetype cursorBefore = 0, anchorBefore = 0;
+    };
+
+    const QString& text() const { return text_; }
+    qsizetype size() const { return text_.size(); }
+    // Both clear the undo history: the program's text is not the user's to undo.
+    void setText(const QString& t);
+    void append(const QString& t);
+    // Replaces [from, to) (clamped to the text) and returns the step as done, with the
+    // line endings of `with` made LF. Recorded for undo when `record`; `typing` (a key's
+    // insert or delete) merges into the previous step while that was the same kind.
+    Edit replace(qsizetype from, qsizetype to, const QString& with, bool record = false, bool typing = false,
+                 qsizetype cursorBefore = 0, qsizetype anchorBefore = 0);
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    // Undoes or redoes one step and returns it as it was recorded.
+    std::optional<Edit> undo();
+    std::optional<Edit> redo();
+    // The next typing starts a step of its own.
+    void endTyping() { typing_ = false; }
+
+    qsizetype lineCount() const { return qsizetype(starts_.size()); }
+    qsizetype lineOf(qsizetype pos) const;
+    qsizetype lineStart(qsizetype line) const { return starts_[size_t(line)]; }
+    qsizetype lineLength(qsizetype line) const;
+    qsizetype lineEnd(qsizetype line) const { return lineStart(line) + lineLength(line); }
+
+    qsizetype pieceCount(qsizetype line) const;
+    qsizetype pieceStart(qsizetype line, qsizetype piece) const;
+    qsizetype pieceEnd(qsizetype line, qsizetype piece) const;
+    Place placeOf(qsizetype pos) const;
+    qsizetype positionOf(const Place& p) const { return pieceStart(p.line, p.piece) + p.column; }
+
+    // Grapheme clusters as QTextBoundaryFinder finds them; a line ending is one.
+    qsizetype nextCluster(qsizetype pos) const;
+    qsizetype previousCluster(qsizetype pos) const;
+    bool isClusterStart(qsizetype pos) const;
+
+    // Scroll units: one per piece of every line, in order.
+    qsizetype unitOf(qsizetype line, qsizetype piece) const;
+    void fromUnit(qsizetype unit, qsizetype* line, qsizetype* piece) const;
+
+    static QString normalized(const QString& t);
+
+private:
+    // Indexes the lines from there on; false when that text still holds a CR.
+    bool indexAppended(qsizetype from);
+    void forgetPiecesFrom(qsizetype pos);
+    qsizetype findPieceStart(qsizetype line, qsizetype piece) const;
+    // Cluster starts in [from, to) of a line, found from a known cluster start `known`.
+    std::vector<qsizetype> clusterStarts(qsizetype known, qsizetype from, qsizetype to) const;
+    void indexLongLines() const;
+    qsizetype knownClusterStart(const Place& p, qsizetype pos) const;
+
+    QString text_;
+    std::vector<qsizetype> starts_{0};  // where each line begins
+    std::vector<Edit> undo_, redo_;
+    bool typing_ = false;
+    // Piece starts found so far, by nominal start; they depend on the text up to just
+    // past the nominal start only.
+    mutable std::map<qsizetype, qsizetype> pieceStarts_;
+    // Lines longer than one piece, with the extra pieces of those before them.
+    struct LongLine {
+        qsizetype line, extraBefore, pieces;
+    };
+    mutable std::vector<LongLine> longLines_;
+    mutable qsizetype longFrom_ = 0;  // lines from here on are not indexed yet
+};

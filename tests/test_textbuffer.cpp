@@ -1,0 +1,241 @@
+// The text buffer alone: every position of a long line belongs to exactly one piece and
+// comes back from it, whatever pulled the piece's start back; clusters stay whole; edits
+// near piece starts remove what they say and undo restores the text exactly.
+#include "TextBuffer.h"
+
+#include <QTextBoundaryFinder>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFlag = QString::fromUtf8("\U0001F1E9\U0001F1EA");
+const QString kFamily = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+const QString kJamo = QString::fromUtf8("\u1100\u1161\u11A8");  // one syllable in three parts
+const QString kAccented = QString::fromUtf8("e\u0301");
+
+QString repeated(const QString& s, qsizetype length)
+{
+    QString out;
+    while (out.size() < length)
+        out += s;
+    return out;
+}
+
+// Prose with words of many lengths, some clusters among them.
+QString prose(qsizetype length)
+{
+    static const QString words[] = {"a", "of", "the", "river", "unbelievably", "x", "weather", kAccented + "t" + kAccented,
+                                    kFlag, "Supercalifragilistic", kFamily, "to"};
+    QString out;
+    for (size_t i = 0; out.size() < length; i = (i * 7 + 3) % std::size(words))
+        out += words[i] + u' ';
+    return out;
+}
+
+struct LongLine {
+    const char* name;
+    QString line;
+};
+
+// Lines whose piece starts are pulled back by words, by clusters, or not at all.
+std::vector<LongLine> longLines()
+{
+    return {
+        {"prose", prose(20000)},
+        {"600-letter words", repeated(QString(600, u'w') + u' ', 20000)},
+        {"flags", "ab" + repeated(kFlag, 12000)},
+        {"odd flags", "abc " + repeated(kFlag, 9000) + " x" + repeated(kFlag, 3001)},
+        {"family emoji", "z" + repeated(kFamily, 12000)},
+        {"family emoji between words", repeated("abc " + kFamily + kFamily + " ", 12000)},
+        {"jamo", repeated(kJamo, 10000)},
+        {"accents", repeated(kAccented, 10000)},
+        {"unbroken", QString(9000, u'x')},
+        {"one long cluster", "e" + QString(9000, QChar(0x301)) + "tail"},
+    };
+}
+
+std::vector<qsizetype> pieceStarts(const TextBuffer& b, qsizetype line)
+{
+    std::vector<qsizetype> out;
+    for (qsizetype k = 0; k < b.pieceCount(line); ++k)
+        out.push_back(b.pieceStart(line, k));
+    return out;
+}
+
+// Cluster starts of a whole line, as the finder sees the line on its own.
+std::vector<qsizetype> clusterStarts(const QString& line)
+{
+    std::vector<qsizetype> out;
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, line);
+    for (qsizetype b = 0; b >= 0; b = f.toNextBoundary())
+        out.push_back(b);
+    return out;
+}
+
+} // namespace
+
+TEST(TextBuffer, EveryPositionMapsToOnePieceAndBack)
+{
+    for (const LongLine& c : longLines()) {
+        SCOPED_TRACE(c.name);
+        TextBuffer b;
+        b.setText("first\n" + c.line + "\nlast");
+        const qsizetype line = 1, start = b.lineStart(line), end = b.lineEnd(line);
+        ASSERT_EQ(b.lineLength(line), c.line.size());
+        const std::vector<qsizetype> starts = pieceStarts(b, line);
+        const std::vector<qsizetype> clusters = clusterStarts(c.line);
+        const bool wholeClusters = std::string_view(c.name) != "one long cluster";
+        for (size_t k = 1; k < starts.size(); ++k) {
+            const qsizetype nominal = start + qsizetype(k) * TextBuffer::kPiece;
+            EXPECT_GT(starts[k], nominal - TextBuffer::kPiece) << "piece " << k;
+            EXPECT_LE(starts[k], nominal) << "piece " << k;
+            if (wholeClusters) {
+                EXPECT_TRUE(std::binary_search(clusters.begin(), clusters.end(), starts[k] - start)) << "piece " << k;
+            }
+        }
+        // Position by position, the piece is the one whose range holds it.
+        for (qsizetype pos = start; pos <= end; ++pos) {
+            const TextBuffer::Place p = b.placeOf(pos);
+            ASSERT_EQ(p.line, line) << pos;
+            const qsizetype k = qsizetype(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) - 1;
+            ASSERT_EQ(p.piece, k) << pos;
+            ASSERT_EQ(p.column, pos - starts[size_t(k)]) << pos;
+            ASSERT_EQ(b.positionOf(p), pos) << pos;
+        }
+        EXPECT_EQ(b.placeOf(end + 1), (TextBuffer::Place{2, 0, 0}));
+    }
+}
+
+TEST(TextBuffer, ProsePiecesStartAtWords)
+{
+    TextBuffer b;
+    b.setText(prose(30000));
+    for (qsizetype k = 1; k < b.pieceCount(0); ++k) {
+        const qsizetype s = b.pieceStart(0, k);
+        EXPECT_TRUE(b.text().at(s - 1).isSpace() && !b.text().at(s).isSpace()) << "piece " << k;
+    }
+}
+
+TEST(TextBuffer, CaretStepsAreTheFindersClusters)
+{
+    for (const LongLine& c : longLines()) {
+        SCOPED_TRACE(c.name);
+        TextBuffer b;
+        b.setText(c.line + "\n" + kFlag);
+        std::vector<qsizetype> forward{0};
+        while (forward.back() < c.line.size())
+            forward.push_back(b.nextCluster(forward.back()));
+        // A cluster longer than a piece is cut where a piece starts.
+        std::vector<qsizetype> expected = clusterStarts(c.line);
+        for (qsizetype s : pieceStarts(b, 0))
+            expected.push_back(s);
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(forward, expected);
+        EXPECT_EQ(b.nextCluster(c.line.size()), c.line.size() + 1);  // the line ending is one step
+        std::vector<qsizetype> backward{c.line.size()};
+        while (backward.back() > 0)
+            backward.push_back(b.previousCluster(backward.back()));
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, forward);
+        EXPECT_EQ(b.previousCluster(b.size()), c.line.size() + 1);
+    }
+}
+
+// Deleting the cluster after each position around each piece start removes exactly that
+// cluster; undo brings the text back, redo takes it again.
+TEST(TextBuffer, DeletesNearPieceStartsAreExactAndUndoRestores)
+{
+    for (const LongLine& c : longLines()) {
+        SCOPED_TRACE(c.name);
+        TextBuffer b;
+        const QString original = c.line.left(6000) + "!\nnext";
+        b.setText(original);
+        std::vector<qsizetype> at{4094, 4095, 4096};
+        for (qsizetype s : pieceStarts(b, 0))
+            for (qsizetype d = -3; d <= 3; ++d)
+                if (s + d >= 0)
+                    at.push_back(s + d);
+        for (qsizetype pos : at) {
+            const qsizetype next = b.nextCluster(pos);
+            ASSERT_GT(next, pos) << pos;
+            QString expected = original;
+            expected.remove(pos, next - pos);
+            b.replace(pos, next, QString(), true, false, pos, pos);
+            ASSERT_EQ(b.text(), expected) << pos;
+            const auto undone = b.undo();
+            ASSERT_TRUE(undone);
+            EXPECT_EQ(undone->cursorBefore, pos);
+            ASSERT_EQ(b.text(), original) << pos;
+            b.redo();
+            ASSERT_EQ(b.text(), expected) << pos;
+            b.undo();
+            ASSERT_FALSE(b.canUndo());
+        }
+    }
+}
+
+// Pieces found while a line grows or is edited are the pieces of the same text set at once.
+TEST(TextBuffer, PieceStartsFollowAppendsAndEdits)
+{
+    for (const LongLine& c : longLines()) {
+        SCOPED_TRACE(c.name);
+        TextBuffer grown;
+        for (qsizetype i = 0; i < c.line.size(); i += 997) {
+            grown.append(c.line.mid(i, 997));
+            pieceStarts(grown, 0);
+        }
+        TextBuffer whole;
+        whole.setText(c.line);
+        EXPECT_EQ(pieceStarts(grown, 0), pieceStarts(whole, 0));
+
+        // A space typed just before a nominal start, and a cluster taken out before it.
+        for (qsizetype pos : {TextBuffer::kPiece - 1, TextBuffer::kPiece * 2 - 300, qsizetype(5)}) {
+            grown.replace(pos, pos, " ", true, true);
+            grown.replace(pos + 3, grown.nextCluster(pos + 3), QString(), true);
+            pieceStarts(grown, 0);
+            whole.setText(grown.text());
+            EXPECT_EQ(pieceStarts(grown, 0), pieceStarts(whole, 0)) << pos;
+        }
+    }
+}
+
+TEST(TextBuffer, TypingIsOneUndoStepUntilALineBreakOrAMove)
+{
+    TextBuffer b;
+    b.setText("ab\r\ncd\rx");
+    EXPECT_EQ(b.text(), "ab\ncd\nx");
+    EXPECT_EQ(b.lineCount(), 3);
+    EXPECT_FALSE(b.canUndo());
+    b.replace(2, 2, "xyz");  // not recorded
+    EXPECT_FALSE(b.canUndo());
+    b.setText("ab");
+    b.replace(2, 2, "c", true, true);
+    b.replace(3, 3, "d", true, true);
+    b.replace(4, 4, "\r\n", true, true);
+    b.replace(5, 5, "e", true, true);
+    b.endTyping();
+    b.replace(6, 6, "f", true, true);
+    b.replace(7, 7, "gh", true, true);
+    b.replace(8, 9, "", true, true);  // Backspace twice, then Delete twice
+    b.replace(7, 8, "", true, true);
+    b.replace(0, 1, "", true, true);
+    b.replace(0, 1, "", true, true);
+    EXPECT_EQ(b.text(), "cd\nef");
+    EXPECT_EQ(b.lineCount(), 2);
+    const std::vector<QString> steps = {"abcd\nef", "abcd\nefgh", "abcd\ne", "abcd\n", "abcd", "ab"};
+    for (const QString& s : steps) {
+        b.undo();
+        EXPECT_EQ(b.text(), s);
+    }
+    EXPECT_FALSE(b.undo());
+    while (b.redo()) {
+    }
+    EXPECT_EQ(b.text(), "cd\nef");
+    EXPECT_EQ(b.lineStart(1), 3);
+    // Text from the program clears the history.
+    b.append("\rg");
+    EXPECT_EQ(b.text(), "cd\nef\ng");
+    EXPECT_FALSE(b.canUndo());
+    EXPECT_FALSE(b.canRedo());
+}
