@@ -394,7 +394,12 @@ qsizetype PlainTextView::posInRow(const Row& r, qreal x) const
     QTextLayout* layout = layoutFor(r.line, r.piece);
     if (r.row >= layout->lineCount())
         return buf_.pieceStart(r.line, r.piece);
-    const qsizetype pos = fromLayout(r.line, r.piece, layout->lineAt(r.row).xToCursor(x));
+    qsizetype pos = fromLayout(r.line, r.piece, layout->lineAt(r.row).xToCursor(x));
+    // The end of a piece is the start of the next one, on the next row: as on any wrapped
+    // row, the caret stays before the last character.
+    const qsizetype end = buf_.pieceEnd(r.line, r.piece);
+    if (pos >= end && r.piece + 1 < buf_.pieceCount(r.line))
+        pos = qMax(rowStartPos(r), buf_.previousCluster(end));
     return qBound(rowStartPos(r), pos, rowEndPos(r));
 }
 
@@ -604,7 +609,14 @@ int PlainTextView::rowY(const Row& r) const
             if (at == r)
                 return -i * h;
     }
-    const qsizetype rows = buf_.unitOf(r.line, r.piece) - buf_.unitOf(top_.line, top_.piece) + r.row - top_.row;
+    // Far away: the rows of the two pieces as laid out, one row for each piece between.
+    const auto rowsOf = [&](const Row& x) { return qsizetype(qMax(1, layoutFor(x.line, x.piece)->lineCount())); };
+    const qsizetype between = buf_.unitOf(r.line, r.piece) - buf_.unitOf(top_.line, top_.piece);
+    qsizetype rows = r.row - top_.row;
+    if (between > 0)
+        rows = rowsOf(top_) - top_.row + between - 1 + r.row;
+    else if (between < 0)
+        rows = -(top_.row + (-between - 1) + rowsOf(r) - r.row);
     return int(qBound(qsizetype(INT_MIN / 4), rows * h, qsizetype(INT_MAX / 4)));
 }
 

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "Controls.h"
+#include "EditCommands.h"
 #include "Listbox.h"
 #include "PlainTextView.h"
 #include "TextArea.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
@@ -421,4 +423,192 @@ TEST_F(TextAreaTest, AppendedLineEndingsBecomeLFWhereverTheyFall)
     }
     EXPECT_EQ(area->Text(), expected);
     EXPECT_EQ(view->lineCount(), 30001);
+}
+
+// The output right after the action, before the program yields: every way of reading or
+// editing it sees all of it.
+TEST_F(TextAreaTest, NothingAppendedIsMissedRightAfterTheAction)
+{
+    class Window1* w = Window1();
+    QStringList lines;
+    for (int i = 0; i < 500; ++i)
+        lines << QString("line %1 of the file").arg(i);
+    const QString path = work_.path() + "/lines.txt";
+    WriteFile(path, lines.join("\n").toUtf8() + "\n");
+    ASSERT_TRUE(DropFiles(w->Canvas1(), {path}));
+    ASSERT_TRUE(WaitFor([&] { return w->Listbox1().ListCount() == lines.size(); }));
+    w->RadioButton1(1).SetValue(true);
+    w->AddField1().SetText("!");
+    w->Timer1_Action();
+    const QString expected = lines.join("!\n") + "!\n";
+
+    struct Path {
+        const char* name;
+        std::function<void()> selectAllAndCopy;
+    };
+    const Path paths[] = {
+        {"keys", [&] { Key(QKeySequence::SelectAll), Key(QKeySequence::Copy); }},
+        {"Edit menu", [&] { _DoEditCommand("EditSelectAll"), _DoEditCommand("EditCopy"); }},
+    };
+    for (const Path& p : paths) {
+        SCOPED_TRACE(p.name);
+        QApplication::clipboard()->clear();
+        Click(w->GoButton1());
+        view->setFocus();
+        p.selectAllAndCopy();
+        EXPECT_EQ(QApplication::clipboard()->text(), expected);
+    }
+
+    // Typed at the caret, which stays before the output.
+    Click(w->GoButton1());
+    view->setFocus();
+    QTest::keyClicks(view, "Z");
+    EXPECT_EQ(area->Text(), "Z" + expected);
+}
+
+// Wheel turns in small steps add up as in Qt's own text view, side by side.
+TEST_F(TextAreaTest, TheWheelScrollsAsQtsTextViewDoes)
+{
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QString("line %1\n").arg(i);
+    area->SetText(text);
+    QPlainTextEdit theirs(text);
+    theirs.resize(view->size());
+    struct Case {
+        int events, angle;
+    };
+    const Case cases[] = {{8, -15}, {40, -30}, {3, -50}, {1, -120}, {12, -15}, {6, -100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 of %2").arg(c.events).arg(c.angle).toStdString());
+        view->verticalScrollBar()->setValue(0);
+        theirs.verticalScrollBar()->setValue(0);
+        for (QWidget* target : {view->viewport(), theirs.viewport()}) {
+            for (int i = 0; i < c.events; ++i) {
+                QWheelEvent e(QPointF(10, 10), target->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, c.angle),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(target, &e);
+            }
+        }
+        EXPECT_GT(theirs.verticalScrollBar()->value(), 0);
+        EXPECT_EQ(view->verticalScrollBar()->value(), theirs.verticalScrollBar()->value());
+        // Back up in the same steps, which also starts both afresh for the next case.
+        for (QWidget* target : {view->viewport(), theirs.viewport()}) {
+            for (int i = 0; i < c.events; ++i) {
+                QWheelEvent e(QPointF(10, 10), target->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -c.angle),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(target, &e);
+            }
+        }
+        EXPECT_EQ(view->verticalScrollBar()->value(), theirs.verticalScrollBar()->value());
+    }
+    // A touchpad's pixels scroll by rows once they add up to one.
+    const int h = view->fontMetrics().lineSpacing();
+    for (int i = 0; i < 4; ++i) {
+        QWheelEvent e(QPointF(10, 10), view->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(0, -h / 2 - 1), QPoint(),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &e);
+    }
+    EXPECT_EQ(view->verticalScrollBar()->value(), 2);
+}
+
+// A double click selects a word, a third click the line with its line ending, as in Qt's
+// text view.
+TEST_F(TextAreaTest, DoubleAndTripleClicksSelectAsQtsTextViewDoes)
+{
+    const QString text = "one two\nthree four\nfive";
+    area->SetText(text);
+    QPlainTextEdit theirs(text);
+    theirs.resize(view->size());
+    const QPoint at = view->characterRect(10).center();
+    QTextCursor c(theirs.document());
+    c.setPosition(10);
+    const QPoint theirAt = theirs.cursorRect(c).center() + QPoint(2, 0);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(theirs.viewport(), Qt::LeftButton, {}, theirAt);
+    EXPECT_EQ(view->selectedText(), "three");
+    EXPECT_EQ(view->anchorPosition(), theirs.textCursor().anchor());
+    EXPECT_EQ(view->cursorPosition(), theirs.textCursor().position());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(theirs.viewport(), Qt::LeftButton, {}, theirAt);
+    EXPECT_EQ(view->selectedText(), "three four\n");
+    EXPECT_EQ(view->anchorPosition(), theirs.textCursor().anchor());
+    EXPECT_EQ(view->cursorPosition(), theirs.textCursor().position());
+}
+
+TEST_F(TextAreaTest, SelectingSetsTheX11SelectionAndTheMiddleButtonPastesIt)
+{
+    // The offscreen platform has no selection clipboard; under X11 this runs.
+    if (!QApplication::clipboard()->supportsSelection())
+        GTEST_SKIP() << "no selection clipboard on this platform";
+    area->SetText("one two\nthree four\nfive");
+    view->setCursorPosition(8);
+    for (int i = 0; i < 5; ++i)
+        Key(QKeySequence::SelectNextChar);
+    EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), "three");
+    QTest::mouseClick(view->viewport(), Qt::MiddleButton, {}, view->characterRect(0).topLeft() + QPoint(1, 2));
+    EXPECT_EQ(area->Text(), "threeone two\nthree four\nfive");
+}
+
+// Around every piece start of long lines, the keys, the row bounds and the character boxes
+// agree with each other; a Delete there takes one character and Undo restores the text.
+TEST_F(TextAreaTest, KeysAndBoxesAreExactAroundPieceStarts)
+{
+    QString prose;
+    for (int i = 0; prose.size() < 6000; ++i)
+        prose += QString(1 + (i * 7) % 13, QChar(u'a' + i % 26)) + u' ';
+    const QString lines[] = {QString("word ").repeated(2000), prose + "!", QString(600, u'w') + u' ' + QString(9000, u'v')};
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.left(20).toStdString());
+        area->SetText(line);
+        for (qsizetype pos = 4088; pos <= 4100; ++pos) {
+            qsizetype from = 0, to = 0;
+            view->rowBounds(pos, &from, &to);
+            ASSERT_LE(from, pos);
+            ASSERT_LT(pos, to);
+            view->setCursorPosition(pos);
+            QTest::keyClick(view, Qt::Key_Right);
+            EXPECT_EQ(view->cursorPosition(), pos + 1);
+            QTest::keyClick(view, Qt::Key_Left);
+            EXPECT_EQ(view->cursorPosition(), pos);
+            Key(QKeySequence::SelectNextChar);
+            EXPECT_EQ(view->selectedText(), line.mid(pos, 1));
+            view->setCursorPosition(pos);
+            QTest::keyClick(view, Qt::Key_Home);
+            EXPECT_EQ(view->cursorPosition(), from);
+            QTest::keyClick(view, Qt::Key_End);
+            EXPECT_GE(view->cursorPosition(), pos);
+            EXPECT_LE(view->cursorPosition(), to);
+            view->setCursorPosition(pos);
+            QTest::keyClick(view, Qt::Key_Down);
+            EXPECT_GE(view->cursorPosition(), to);
+            QTest::keyClick(view, Qt::Key_Up);
+            EXPECT_GE(view->cursorPosition(), from);
+            EXPECT_LT(view->cursorPosition(), to);
+            // A box of its own for each character of a row, left to right.
+            const QRect box = view->characterRect(pos), next = view->characterRect(pos + 1);
+            EXPECT_FALSE(box.isEmpty());
+            if (pos + 1 < to) {
+                EXPECT_EQ(next.y(), box.y());
+                EXPECT_GT(next.x(), box.x());
+            } else {
+                EXPECT_GT(next.y(), box.y());
+            }
+            view->setCursorPosition(pos);
+            QTest::keyClick(view, Qt::Key_Delete);
+            QString expected = line;
+            expected.remove(pos, 1);
+            ASSERT_EQ(area->Text(), expected);
+            Key(QKeySequence::Undo);
+            ASSERT_EQ(area->Text(), line);
+            EXPECT_EQ(view->cursorPosition(), pos);
+        }
+        // Every position has a box, the end the caret's; far ones lie outside the view.
+        const QRect end = view->characterRect(line.size());
+        EXPECT_FALSE(end.isEmpty());
+        EXPECT_GT(end.y(), view->viewport()->height());
+        view->setCursorPosition(line.size());
+        EXPECT_LT(view->characterRect(0).y(), 0);
+        EXPECT_EQ(view->characterRect(line.size()), view->cursorRect());
+    }
 }
