@@ -18,11 +18,21 @@ Span paragraphAt(QStringView t, qsizetype pos)
 // --- Characters: grapheme clusters, found in a window that starts where no character
 // before it can change them.
 
-// A cluster boundary that nothing before it moves: two characters below U+0300 (none of
-// them extends, joins or pairs with another), or a paragraph start.
+// A character that is a cluster of its own as far as its neighbours go: it extends,
+// joins or pairs with none. Latin, Greek, Cyrillic, kana and CJK ideographs without their
+// combining marks; other scripts are looked at further back.
+bool standsAlone(char16_t c)
+{
+    return (c >= 0x20 && c < 0x300) || (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x530) ||
+           (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x3400 && c <= 0x4DBF) ||
+           (c >= 0x4E00 && c <= 0x9FFF);
+}
+
+// A cluster boundary that nothing before it moves: between two characters that stand
+// alone, or a paragraph start.
 bool settledCharacterStart(QStringView t, qsizetype q)
 {
-    return atParagraphStart(t, q) || (q < t.size() && t[q - 1].unicode() < 0x300 && t[q].unicode() < 0x300);
+    return atParagraphStart(t, q) || (q < t.size() && standsAlone(t[q - 1].unicode()) && standsAlone(t[q].unicode()));
 }
 
 qsizetype settledCharacterStartAtOrBefore(QStringView t, qsizetype q)
@@ -131,11 +141,22 @@ Span wordAt(QStringView t, qsizetype pos)
 // --- Sentences: found by the Unicode rules in the paragraph, or for a long paragraph
 // between two boundaries nothing around them can move.
 
-// An upper-case letter after blanks after a full stop, question or exclamation mark
-// starts a sentence, whatever comes before or after.
+bool isIdeograph(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x3041 && u <= 0x30FA) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF);
+}
+
+// A sentence starts, whatever comes before or after, at an upper-case letter after blanks
+// after a full stop, question or exclamation mark, and at an ideograph right after an
+// ideographic full stop or a full-width question or exclamation mark.
 bool settledSentenceStart(QStringView t, qsizetype q)
 {
-    if (q == 0 || q >= t.size() || t[q] < u'A' || t[q] > u'Z' || t[q - 1] != u' ')
+    if (q == 0 || q >= t.size())
+        return false;
+    if (isIdeograph(t[q]))
+        return t[q - 1] == u'\u3002' || t[q - 1] == u'\uFF01' || t[q - 1] == u'\uFF1F';
+    if (t[q] < u'A' || t[q] > u'Z' || t[q - 1] != u' ')
         return false;
     qsizetype r = q - 1;
     while (r > 0 && t[r - 1] == u' ')

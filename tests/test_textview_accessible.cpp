@@ -147,6 +147,21 @@ QString Prose(qsizetype length, unsigned seed)
     return s;
 }
 
+// Ideographs and kana without blanks, in sentences of many lengths.
+QString IdeographicProse(qsizetype length, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const char16_t ends[] = {u'\u3002', u'\u3001', u'\uFF01', u'\uFF1F', u'\u3002'};
+    QString s;
+    while (s.size() < length) {
+        for (int i = 1 + int(rng() % 40); i > 0; --i)
+            s += QChar(rng() % 4 ? char16_t(0x4E00 + rng() % 0x5000) : char16_t(0x3041 + rng() % 0x50));
+        s += QChar(ends[rng() % std::size(ends)]);
+    }
+    s.truncate(length);
+    return s;
+}
+
 class TextViewAccessible : public ProgramTest {
 protected:
     void SetUp() override
@@ -321,6 +336,7 @@ TEST_F(TextViewAccessible, SmallTextsAnswerAsQtsOwnViewAtEveryOffset)
         "", "x", "Hello. ", "Hi.\n", "a. b", "End!", "  lead and trail  ", "\n\n", "one\n\ntwo.\n",
         "Hello, world.  It is... fine!\nSecond line here\n\nx", "(a) [b] {c}: d-e; f/g?", kFlags + " " + kFamily + "!",
         QString::fromUtf16(u"e\u0301 \u00A0 \t tab\u3000ideographic"),
+        QString::fromUtf16(u"\u65E5\u672C\u8A9E\u3002\u4E2D\u6587\uFF01\u3042\uFF1F\u3002 English. \u041F\u0440\u0438, \u043C\u0438\u0440. \u041A\u0430\u043A?"),
     };
     for (const QString& text : texts) {
         SCOPED_TRACE(testing::PrintToString(text));
@@ -356,6 +372,7 @@ TEST_F(TextViewAccessible, LongLinesAnswerAsQtsOwnViewAroundEveryPiece)
         {"two long lines, then short ones", long1 + "\n" + long2 + "\nShort line. Another one!\n\n" + Prose(300, 3)},
         {"a long last line ending in a line feed", Prose(200, 4) + "\n" + long2 + "\n"},
         {"one long line of one word", QString(9000, u'w')},
+        {"a long line of ideographs", IdeographicProse(9000, 10) + "\n" + IdeographicProse(100, 11)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
