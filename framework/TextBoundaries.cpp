@@ -18,9 +18,9 @@ Span paragraphAt(QStringView t, qsizetype pos)
 // --- Characters: grapheme clusters, found in a window that starts where no character
 // before it can change them.
 
-// A character that is a cluster of its own as far as its neighbours go: it extends,
-// joins or pairs with none. Latin, Greek, Cyrillic, kana and CJK ideographs without their
-// combining marks; other scripts are looked at further back.
+// A character no character after it joins: it neither starts a pair, nor precedes what
+// it joins, nor combines with a following vowel. Latin, Greek, Cyrillic, kana and CJK
+// ideographs without their combining marks; other scripts are looked at further back.
 bool standsAlone(char16_t c)
 {
     return (c >= 0x20 && c < 0x300) || (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x530) ||
@@ -28,11 +28,32 @@ bool standsAlone(char16_t c)
            (c >= 0x4E00 && c <= 0x9FFF);
 }
 
-// A cluster boundary that nothing before it moves: between two characters that stand
-// alone, or a paragraph start.
+// A character that joins no character before it that stands alone: anything but a mark,
+// a joiner or other format character, a modifier, a half of a pair of code units, or one
+// of the two letters that are spacing vowels.
+bool startsCluster(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+    case QChar::Letter_Modifier:
+    case QChar::Symbol_Modifier:
+        return false;
+    default:
+        return c != u'\u0E33' && c != u'\u0EB3';
+    }
+}
+
+// A cluster boundary that nothing before it moves, so finding clusters may start there:
+// a paragraph start, or a character that starts a cluster after one that stands alone,
+// such as any word after a space.
 bool settledCharacterStart(QStringView t, qsizetype q)
 {
-    return atParagraphStart(t, q) || (q < t.size() && standsAlone(t[q - 1].unicode()) && standsAlone(t[q].unicode()));
+    return atParagraphStart(t, q) || (q < t.size() && standsAlone(t[q - 1].unicode()) && startsCluster(t[q]));
 }
 
 qsizetype settledCharacterStartAtOrBefore(QStringView t, qsizetype q)

@@ -337,6 +337,10 @@ TEST_F(TextViewAccessible, SmallTextsAnswerAsQtsOwnViewAtEveryOffset)
         "Hello, world.  It is... fine!\nSecond line here\n\nx", "(a) [b] {c}: d-e; f/g?", kFlags + " " + kFamily + "!",
         QString::fromUtf16(u"e\u0301 \u00A0 \t tab\u3000ideographic"),
         QString::fromUtf16(u"\u65E5\u672C\u8A9E\u3002\u4E2D\u6587\uFF01\u3042\uFF1F\u3002 English. \u041F\u0440\u0438, \u043C\u0438\u0440. \u041A\u0430\u043A?"),
+        // Devanagari conjuncts, Thai and Lao spacing vowels, Arabic, Hangul jamo, after blanks.
+        QString::fromUtf16(u"\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u094D\u0937\u0924\u094D\u0930\u093F\u092F\u0964 "
+                           u"\u0E17\u0E33 \u0E33 \u0EB3 \u0645\u0631\u062D\u0628\u0627\u060C \u0643\u064A\u0641\u061F "
+                           u"\u1100\u1161\u11A8 \u1161 \u11A8 \u0600\u0661 \u0301x \u200Dy"),
     };
     for (const QString& text : texts) {
         SCOPED_TRACE(testing::PrintToString(text));
