@@ -223,7 +223,7 @@ protected:
 
     // The answer at each offset: for character, word, sentence and paragraph, QPlainTextEdit's;
     // every range holds its offset, or is empty at the end. Qt's word for an offset in
-    // blanks is the word before them, so words are held to Qt's answer alone.
+    // blanks is the word before them, so a word only starts at or before its offset.
     void ExpectAnswersAt(const std::vector<int>& offsets)
     {
         const QString& text = view->text();
@@ -234,8 +234,8 @@ protected:
                 SCOPED_TRACE(testing::Message() << Name(type) << " at " << o);
                 const Answer a = Query(ours, Ask::At, o, type);
                 EXPECT_EQ(a, Query(theirs, Ask::At, o, type));
+                EXPECT_LE(a.start, pos);
                 if (type != QAccessible::WordBoundary) {
-                    EXPECT_LE(a.start, pos);
                     EXPECT_GE(a.end, pos);
                 }
             }
