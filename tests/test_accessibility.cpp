@@ -160,7 +160,7 @@ TEST_F(Accessibility, TheOutputAreaReadsAndChangesItsText)
         many += QString("line %1\n").arg(i);
     area.SetText(many);
     const int far = int(many.indexOf("line 150"));
-    EXPECT_GT(text->characterRect(far).top(), view->viewport()->mapToGlobal(view->viewport()->rect().bottomLeft()).y());
+    EXPECT_TRUE(text->characterRect(far).isEmpty());
     text->scrollToSubstring(far, far + 8);
     EXPECT_EQ(text->cursorPosition(), 0);
     const QRect box = text->characterRect(far);
