@@ -160,7 +160,8 @@ TEST_F(Accessibility, TheOutputAreaReadsAndChangesItsText)
         many += QString("line %1\n").arg(i);
     area.SetText(many);
     const int far = int(many.indexOf("line 150"));
-    EXPECT_TRUE(text->characterRect(far).isEmpty());
+    // Out of view, its box is below the view, as in Qt's text view.
+    EXPECT_GE(text->characterRect(far).top(), view->viewport()->mapToGlobal(QPoint(0, view->viewport()->height())).y());
     text->scrollToSubstring(far, far + 8);
     EXPECT_EQ(text->cursorPosition(), 0);
     const QRect box = text->characterRect(far);
