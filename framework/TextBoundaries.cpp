@@ -1,6 +1,7 @@
 #include "TextBoundaries.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace TextBoundaries {
 namespace {
@@ -194,11 +195,14 @@ Span sentenceAt(QStringView t, qsizetype pos)
     if (!atParagraphEnd(t, to))
         for (++to; !atParagraphEnd(t, to) && !settledSentenceStart(t, to);)
             ++to;
-    if (from == to)
+    // A sentence ends only at a paragraph's end or after a full stop, question or
+    // exclamation mark: without any, a long paragraph is one sentence at once.
+    const QStringView w = t.sliced(from, to - from);
+    if (std::all_of(w.begin(), w.end(), [](QChar c) { return c < u'\x80' && c != u'.' && c != u'?' && c != u'!' && c != u'\r'; }))
         return {from, to};
     // The answer of Qt's text widgets: the boundary at or before pos and the next one; at
     // the paragraph's end, the last sentence.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, t.sliced(from, to - from));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, w);
     const qsizetype rel = pos - from;
     finder.setPosition(rel);
     const qsizetype previous =
