@@ -192,12 +192,13 @@ protected:
         ASSERT_EQ(ours->text(0, n), text);
         ASSERT_EQ(theirs->text(0, n), text);
     }
-    // Both carets at pos: an offset outside the text means the caret.
+    // Both carets at pos, or where the view put its own: an offset outside the text means
+    // the caret.
     void CaretsAt(int pos)
     {
         view->setCursorPosition(pos);
         QTextCursor c = edit.textCursor();
-        c.setPosition(pos);
+        c.setPosition(int(view->cursorPosition()));
         edit.setTextCursor(c);
     }
 
