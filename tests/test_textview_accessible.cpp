@@ -28,8 +28,8 @@ using namespace TestSupport;
 
 namespace {
 
-// Aborts the program, saying which query it was waiting for, when no new query has begun
-// for 10 s.
+// Aborts the program, saying which query it was waiting for, when a query has not
+// returned within 10 s.
 class Watchdog {
 public:
     Watchdog() : thread_([this] { Run(); }) {}
@@ -45,11 +45,20 @@ public:
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
-    void Note(std::string what)
+    void Start(std::string what)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            what_ = std::move(what);
+            deadline_ = Clock::now() + std::chrono::seconds(10);
+            armed_ = true;
+        }
+        wake_.notify_one();
+    }
+    void Stop()
     {
         std::lock_guard lock(mutex_);
-        what_ = std::move(what);
-        deadline_ = Clock::now() + std::chrono::seconds(10);
+        armed_ = false;
     }
 
 private:
@@ -58,8 +67,12 @@ private:
     {
         std::unique_lock lock(mutex_);
         while (!done_) {
+            if (!armed_) {
+                wake_.wait(lock);
+                continue;
+            }
             const Clock::time_point deadline = deadline_;
-            if (wake_.wait_until(lock, deadline) == std::cv_status::timeout && !done_ && deadline_ == deadline) {
+            if (wake_.wait_until(lock, deadline) == std::cv_status::timeout && armed_ && !done_ && deadline_ == deadline) {
                 std::fprintf(stderr, "No answer within 10 s to %s\n", what_.c_str());
                 std::abort();
             }
@@ -67,9 +80,9 @@ private:
     }
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool done_ = false;
-    std::string what_ = "the first query";
-    Clock::time_point deadline_ = Clock::now() + std::chrono::seconds(10);
+    bool done_ = false, armed_ = false;
+    std::string what_;
+    Clock::time_point deadline_;
     std::thread thread_;  // last: starts once the rest is set
 };
 
@@ -205,8 +218,8 @@ protected:
     Answer Query(QAccessibleTextInterface* t, Ask ask, int offset, QAccessible::TextBoundaryType type)
     {
         static const char* const asks[] = {"at", "before", "after"};
-        watchdog.Note(std::string("text ") + asks[int(ask)] + " offset " + std::to_string(offset) + ", " + Name(type) +
-                      (t == ours ? ", output area" : ", QPlainTextEdit"));
+        watchdog.Start(std::string("text ") + asks[int(ask)] + " offset " + std::to_string(offset) + ", " + Name(type) +
+                       (t == ours ? ", output area" : ", QPlainTextEdit"));
         Answer a;
         switch (ask) {
         case Ask::At:
@@ -219,6 +232,7 @@ protected:
             a.text = t->textAfterOffset(offset, type, &a.start, &a.end);
             break;
         }
+        watchdog.Stop();
         return a;
     }
 
