@@ -23,15 +23,10 @@ constexpr int kMargin = 4;
 constexpr size_t kCachedLayouts = 512;
 // Appended text waits in a buffer of this many characters until the program yields.
 constexpr qsizetype kLaterSize = 1 << 18;
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
-// The first code point of a typed text.
-char32_t firstCodePoint(const QString& t)
-{
-    if (t.size() >= 2 && t.at(0).isHighSurrogate() && t.at(1).isLowSurrogate())
-        return QChar::surrogateToUcs4(t.at(0), t.at(1));
-    return t.isEmpty() ? 0 : t.at(0).unicode();
-}
+// The punctuation Qt's word moves treat as words of their own.
+bool isWordSeparator(QChar c) { return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").contains(c); }
+
 
 } // namespace
 
@@ -189,7 +184,7 @@ void PlainTextView::replace(qsizetype from, qsizetype to, const QString& with)
 
 void PlainTextView::replaceRange(qsizetype from, qsizetype to, const QString& with, bool record, bool mergeTyping)
 {
-    const TextBuffer::Edit e = buf_.replace(from, to, with, record, mergeTyping, cursor_, anchor_);
+    const TextBuffer::Edit e = buf_.replace(from, to, with, record, mergeTyping);
     if (e.removed.isEmpty() && e.inserted.isEmpty())
         return;
     edited(e);
@@ -821,12 +816,18 @@ qsizetype PlainTextView::nextPosition(qsizetype pos, bool words) const
         return buf_.nextCluster(pos);
     if (pos >= buf_.size())
         return buf_.size();
-    const TextBuffer::Place p = buf_.placeOf(pos);
+    TextBuffer::Place p = buf_.placeOf(pos);
     if (pos == buf_.lineEnd(p.line))
         return pos + 1;
-    const int lpos = toLayout(p.line, p.piece, pos);
-    const int next = layoutFor(p.line, p.piece)->nextCursorPosition(lpos, QTextLayout::SkipWords);
-    return next > lpos ? fromLayout(p.line, p.piece, next) : buf_.pieceEnd(p.line, p.piece);
+    for (;;) {
+        const int lpos = toLayout(p.line, p.piece, pos);
+        const int next = layoutFor(p.line, p.piece)->nextCursorPosition(lpos, QTextLayout::SkipWords);
+        pos = next > lpos ? fromLayout(p.line, p.piece, next) : buf_.pieceEnd(p.line, p.piece);
+        // A word cut by a piece's end goes on in the next piece.
+        if (pos != buf_.pieceEnd(p.line, p.piece) || !cutsWord(p.line, p.piece + 1))
+            return pos;
+        ++p.piece;
+    }
 }
 
 qsizetype PlainTextView::previousPosition(qsizetype pos, bool words) const
@@ -840,9 +841,30 @@ qsizetype PlainTextView::previousPosition(qsizetype pos, bool words) const
         return pos - 1;
     if (p.column == 0)
         --p.piece;  // from the end of the piece before
-    const int lpos = toLayout(p.line, p.piece, pos);
-    const int prev = layoutFor(p.line, p.piece)->previousCursorPosition(lpos, QTextLayout::SkipWords);
-    return prev < lpos ? fromLayout(p.line, p.piece, prev) : buf_.pieceStart(p.line, p.piece);
+    for (;;) {
+        const int lpos = toLayout(p.line, p.piece, pos);
+        const int prev = layoutFor(p.line, p.piece)->previousCursorPosition(lpos, QTextLayout::SkipWords);
+        pos = prev < lpos ? fromLayout(p.line, p.piece, prev) : buf_.pieceStart(p.line, p.piece);
+        if (pos != buf_.pieceStart(p.line, p.piece) || !cutsWord(p.line, p.piece))
+            return pos;
+        --p.piece;
+    }
+}
+
+// Whether a word move that reaches the piece's start goes on past it, as it would in the
+// whole line: the characters either side are of one kind for Qt's word moves (blank,
+// word separator or other). Pieces pulled back to a word's start are not.
+bool PlainTextView::cutsWord(qsizetype line, qsizetype piece) const
+{
+    if (piece <= 0 || piece >= buf_.pieceCount(line))
+        return false;
+    const auto kind = [](QChar c) {
+        if (c.isSpace())
+            return 0;
+        return isWordSeparator(c) ? 1 : 2;
+    };
+    const qsizetype s = buf_.pieceStart(line, piece);
+    return kind(buf_.text().at(s - 1)) == kind(buf_.text().at(s));
 }
 
 void PlainTextView::moveVertically(qsizetype rows, bool keepAnchor)
@@ -943,10 +965,8 @@ void PlainTextView::undo()
     const std::optional<TextBuffer::Edit> e = buf_.undo();
     if (!e)
         return;
+    // As in Qt's text views, the caret ends after the text brought back.
     edited({e->pos, e->inserted, e->removed});
-    cursor_ = qBound<qsizetype>(0, e->cursorBefore, buf_.size());
-    anchor_ = qBound<qsizetype>(0, e->anchorBefore, buf_.size());
-    cursorMoved();
 }
 
 void PlainTextView::redo()
@@ -1069,10 +1089,6 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         return;
     }
     QString typed = e->text();
-    if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
-        e->ignore();
-        return;
-    }
     // A character beyond the first plane may come as two key events, one half each.
     if (typed.size() == 1 && typed.at(0).isHighSurrogate()) {
         pendingHigh_ = typed.at(0);
@@ -1086,7 +1102,23 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         typed.prepend(pendingHigh_);
     }
     pendingHigh_ = QChar();
-    if (!typed.isEmpty() && QChar::isPrint(firstCodePoint(typed))) {
+    // What Qt's text views take as typed: format characters such as ZWJ whatever the
+    // modifiers, else printable or private-use characters unless Control is held alone
+    // (with Alt it is AltGr).
+    const auto acceptable = [&] {
+        if (typed.isEmpty())
+            return false;
+        const QChar c = typed.at(0);
+        if (c.category() == QChar::Other_Format)
+            return true;
+        const Qt::KeyboardModifiers m = e->modifiers();
+        if (m == Qt::ControlModifier || m == (Qt::ShiftModifier | Qt::ControlModifier))
+            return false;
+        if (c.isPrint() || c.category() == QChar::Other_PrivateUse)
+            return true;
+        return c.isHighSurrogate() && typed.size() > 1 && typed.at(1).isLowSurrogate();
+    };
+    if (acceptable()) {
         replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), typed, true, !hasSelection());
         return;
     }
@@ -1107,7 +1139,9 @@ void PlainTextView::mousePressEvent(QMouseEvent* e)
         QGuiApplication::inputMethod()->commit();
     wantedX_ = -1;
     const QPoint at = e->position().toPoint();
-    if (tripleClick_.isActive() && (at - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+    // Near the double click in the text, not on the screen: the view may have scrolled.
+    if (tripleClick_.isActive() && top_ == tripleClickTop_ &&
+        (at - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
         tripleClick_.stop();
         dragUnit_ = Unit::Line;
         const qsizetype line = buf_.lineOf(cursor_);
@@ -1156,15 +1190,37 @@ void PlainTextView::mouseReleaseEvent(QMouseEvent* e)
     QAbstractScrollArea::mouseReleaseEvent(e);
 }
 
+// The word a double click selects, as Qt's text views find it: back to the start of the
+// run of letters (or of word separators) at or before pos, then to its end.
 void PlainTextView::wordAt(qsizetype pos, qsizetype* from, qsizetype* to) const
 {
     const QString& t = buf_.text();
-    const auto inWord = [](QChar c) { return isWordChar(c) || c.isMark(); };
-    *from = *to = pos;
-    while (*from > 0 && inWord(t.at(*from - 1)))
-        --*from;
-    while (*to < t.size() && inWord(t.at(*to)))
-        ++*to;
+    const qsizetype line = buf_.lineOf(pos), start = buf_.lineStart(line), end = buf_.lineEnd(line);
+    const auto blank = [&](qsizetype i) { return t.at(i).isSpace(); };
+    const auto separator = [&](qsizetype i) { return isWordSeparator(t.at(i)); };
+    qsizetype s = pos;
+    if (pos > start && !(pos == end && (blank(pos - 1) || separator(pos - 1)))) {
+        s = pos < end ? pos + 1 : pos;
+        while (s > start && blank(s - 1))
+            --s;
+        if (s > start && separator(s - 1)) {
+            while (s > start && separator(s - 1))
+                --s;
+        } else {
+            while (s > start && !blank(s - 1) && !separator(s - 1))
+                --s;
+        }
+    }
+    qsizetype e = s;
+    if (e < end && separator(e)) {
+        while (e < end && separator(e))
+            ++e;
+    } else {
+        while (e < end && !blank(e) && !separator(e))
+            ++e;
+    }
+    *from = s;
+    *to = e;
 }
 
 // Extends the selection from the word or line first selected to the one at pos.
@@ -1202,6 +1258,7 @@ void PlainTextView::mouseDoubleClickEvent(QMouseEvent* e)
     cursorMoved();
     setPrimarySelection();
     tripleClickAt_ = e->position().toPoint();
+    tripleClickTop_ = top_;
     tripleClick_.start(QApplication::doubleClickInterval(), this);
 }
 

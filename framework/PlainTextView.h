@@ -164,6 +164,7 @@ private:
     void moveVertically(qsizetype rows, bool keepAnchor);
     qsizetype nextPosition(qsizetype pos, bool words) const;
     qsizetype previousPosition(qsizetype pos, bool words) const;
+    bool cutsWord(qsizetype line, qsizetype piece) const;
     void wordAt(qsizetype pos, qsizetype* from, qsizetype* to) const;
     void selectUnitsAt(qsizetype pos);
     // The selection as the X11 primary selection, where there is one.
@@ -201,4 +202,5 @@ private:
     qsizetype unitFrom_ = 0, unitTo_ = 0;
     QBasicTimer tripleClick_;
     QPoint tripleClickAt_;
+    Row tripleClickTop_;
 };

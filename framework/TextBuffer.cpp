@@ -120,12 +120,11 @@ qsizetype TextBuffer::lineLength(qsizetype line) const
     return end - lineStart(line);
 }
 
-TextBuffer::Edit TextBuffer::replace(qsizetype from, qsizetype to, const QString& withRaw, bool record, bool typing,
-                                     qsizetype cursorBefore, qsizetype anchorBefore)
+TextBuffer::Edit TextBuffer::replace(qsizetype from, qsizetype to, const QString& withRaw, bool record, bool typing)
 {
     from = qBound<qsizetype>(0, from, text_.size());
     to = qBound<qsizetype>(from, to, text_.size());
-    Edit done{from, text_.mid(from, to - from), normalized(withRaw), cursorBefore, anchorBefore};
+    Edit done{from, text_.mid(from, to - from), normalized(withRaw)};
     if (from == to && done.inserted.isEmpty())
         return done;
     if (record) {

@@ -29,7 +29,6 @@ public:
     struct Edit {
         qsizetype pos = 0;
         QString removed, inserted;
-        qsizetype cursorBefore = 0, anchorBefore = 0;
     };
 
     const QString& text() const { return text_; }
@@ -40,8 +39,7 @@ public:
     // Replaces [from, to) (clamped to the text) and returns the step as done, with the
     // line endings of `with` made LF. Recorded for undo when `record`; `typing` (a key's
     // insert or delete) merges into the previous step while that was the same kind.
-    Edit replace(qsizetype from, qsizetype to, const QString& with, bool record = false, bool typing = false,
-                 qsizetype cursorBefore = 0, qsizetype anchorBefore = 0);
+    Edit replace(qsizetype from, qsizetype to, const QString& with, bool record = false, bool typing = false);
     bool canUndo() const { return !undo_.empty(); }
     bool canRedo() const { return !redo_.empty(); }
     // Undoes or redoes one step and returns it as it was recorded.

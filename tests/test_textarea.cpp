@@ -601,7 +601,7 @@ TEST_F(TextAreaTest, KeysAndBoxesAreExactAroundPieceStarts)
             ASSERT_EQ(area->Text(), expected);
             Key(QKeySequence::Undo);
             ASSERT_EQ(area->Text(), line);
-            EXPECT_EQ(view->cursorPosition(), pos);
+            EXPECT_EQ(view->cursorPosition(), pos + 1);  // after the character brought back
         }
         // Every position has a box, the end the caret's; far ones lie outside the view.
         const QRect end = view->characterRect(line.size());
@@ -610,5 +610,51 @@ TEST_F(TextAreaTest, KeysAndBoxesAreExactAroundPieceStarts)
         view->setCursorPosition(line.size());
         EXPECT_LT(view->characterRect(0).y(), 0);
         EXPECT_EQ(view->characterRect(line.size()), view->cursorRect());
+    }
+}
+
+// Keys that don't depend on where rows wrap, at and around the places long lines are cut
+// into pieces, side by side with Qt's text view: the same text and the same caret after.
+TEST_F(TextAreaTest, KeysAroundPieceStartsActAsInQtsTextView)
+{
+    const QString lines[] = {
+        QString(600, u'w') + u' ' + QString(9000, u'v') + " end",  // a piece start inside a word
+        "ab" + kFlag.repeated(3000),                              // flags paired from the line's start
+        QString("word, ").repeated(1500) + kAccented.repeated(700),
+    };
+    const QKeySequence::StandardKey keys[] = {
+        QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord, QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord, QKeySequence::MoveToNextChar, QKeySequence::MoveToPreviousChar,
+        QKeySequence::Delete,          QKeySequence::SelectNextWord,     QKeySequence::SelectPreviousChar,
+    };
+    QPlainTextEdit theirs;
+    theirs.setLineWrapMode(QPlainTextEdit::NoWrap);
+    theirs.show();
+    for (const QString& line : lines) {
+        area->SetText(line);
+        theirs.setPlainText(line);
+        for (qsizetype k = 1; k * 4096 < line.size(); ++k) {
+            for (qsizetype pos = k * 4096 - 300; pos <= k * 4096 + 2; pos = qMax(pos + 1, k * 4096 - 4)) {
+                for (QKeySequence::StandardKey key : keys) {
+                    if (area->Text() != line) {
+                        area->SetText(line);
+                        theirs.setPlainText(line);
+                    }
+                    QTextCursor c = theirs.textCursor();
+                    c.setPosition(int(pos));
+                    // Both from the start of the cluster at pos.
+                    c.movePosition(QTextCursor::NextCharacter);
+                    c.movePosition(QTextCursor::PreviousCharacter);
+                    theirs.setTextCursor(c);
+                    view->setCursorPosition(c.position());
+                    const QKeyCombination kc = QKeySequence(key)[0];
+                    QTest::keyClick(view, kc.key(), kc.keyboardModifiers());
+                    QTest::keyClick(&theirs, kc.key(), kc.keyboardModifiers());
+                    ASSERT_EQ(area->Text(), theirs.toPlainText()) << "key " << int(key) << " at " << c.position();
+                    ASSERT_EQ(view->cursorPosition(), theirs.textCursor().position()) << "key " << int(key) << " at " << c.position();
+                    ASSERT_EQ(view->anchorPosition(), theirs.textCursor().anchor()) << "key " << int(key) << " at " << c.position();
+                }
+            }
+        }
     }
 }

@@ -4,6 +4,7 @@
 #include "TextBuffer.h"
 
 #include <QTextBoundaryFinder>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,11 +162,11 @@ TEST(TextBuffer, DeletesNearPieceStartsAreExactAndUndoRestores)
             ASSERT_GT(next, pos) << pos;
             QString expected = original;
             expected.remove(pos, next - pos);
-            b.replace(pos, next, QString(), true, false, pos, pos);
+            b.replace(pos, next, QString(), true);
             ASSERT_EQ(b.text(), expected) << pos;
             const auto undone = b.undo();
             ASSERT_TRUE(undone);
-            EXPECT_EQ(undone->cursorBefore, pos);
+            EXPECT_EQ(undone->pos, pos);
             ASSERT_EQ(b.text(), original) << pos;
             b.redo();
             ASSERT_EQ(b.text(), expected) << pos;
@@ -238,4 +239,52 @@ TEST(TextBuffer, TypingIsOneUndoStepUntilALineBreakOrAMove)
     EXPECT_EQ(b.text(), "cd\nef\ng");
     EXPECT_FALSE(b.canUndo());
     EXPECT_FALSE(b.canRedo());
+}
+
+// Random typing, deletes, pastes and undo/redo: undoing everything gives the first text
+// back, and redoing everything the last.
+TEST(TextBuffer, UndoAndRedoAllTheWayRestoreExactly)
+{
+    for (quint32 seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const auto below = [&](qsizetype n) { return n <= 0 ? qsizetype(0) : qsizetype(rng() % quint32(n)); };
+        const QString first = prose(300) + "\n" + prose(200);
+        TextBuffer b;
+        b.setText(first);
+        qsizetype caret = below(b.size());
+        for (int step = 0; step < 400; ++step) {
+            const int what = int(below(10));
+            if (what < 3) {  // typing
+                const QString typed = what == 0 ? QString("\n") : QString(QChar(char16_t(u'a' + below(26))));
+                b.replace(caret, caret, typed, true, true);
+                caret += typed.size();
+            } else if (what < 5 && caret > 0) {  // Backspace
+                b.replace(caret - 1, caret, QString(), true, true);
+                --caret;
+            } else if (what < 6 && caret < b.size()) {  // Delete
+                b.replace(caret, caret + 1, QString(), true, true);
+            } else if (what < 7) {  // a paste over a selection
+                const qsizetype to = qMin(b.size(), caret + below(20));
+                b.replace(caret, to, "pasted", true, false);
+                caret += 6;
+            } else if (what < 8) {
+                b.endTyping();
+                caret = below(b.size() + 1);
+            } else if (what < 9 && b.canUndo()) {
+                caret = b.undo()->pos;
+            } else if (b.canRedo()) {
+                caret = b.redo()->pos;
+            }
+            caret = qBound<qsizetype>(0, caret, b.size());
+        }
+        b.replace(0, 0, "z", true);  // no redo left beyond this text
+        const QString last = b.text();
+        while (b.undo()) {
+        }
+        ASSERT_EQ(b.text(), first);
+        while (b.redo()) {
+        }
+        ASSERT_EQ(b.text(), last);
+    }
 }
