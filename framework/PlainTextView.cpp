@@ -515,6 +515,9 @@ void PlainTextView::wheelEvent(QWheelEvent* e)
         wheelRows_ += step;
         rows = int(wheelRows_);
         wheelRows_ -= rows;
+        // Less than a row towards an end already reached is forgotten.
+        if (rows == 0 && (wheelRows_ > 0 ? top_ == Row() : !(top_ < maxTop_)))
+            wheelRows_ = 0;
         // Never more than a page at once.
         rows = qBound(-visibleLines(), rows, visibleLines());
     } else {

@@ -381,15 +381,7 @@ protected:
         area = &Window1()->OutputArea1();
         auto* v = qobject_cast<PlainTextView*>(area->_Editor());
         ASSERT_NE(v, nullptr);
-#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
-        edit2 = std::make_unique<QPlainTextEdit>();
-        edit2->setFont(v->font());
-        edit2->resize(v->size());
-        edit2->show();
-        view = std::make_unique<EditSide>(edit2.get());
-#else
         view = std::make_unique<ViewSide>(v);
-#endif
         edit = std::make_unique<QPlainTextEdit>();
         edit->setFont(v->font());
         edit->resize(v->size());
@@ -404,9 +396,6 @@ protected:
     void TearDown() override
     {
         qt.reset();
-#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
-        edit2.reset();
-#endif
         edit.reset();
         view.reset();
         ProgramTest::TearDown();
@@ -414,9 +403,6 @@ protected:
 
     void Load(const QString& text)
     {
-#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
-        edit2->setPlainText(text);
-#endif
         area->SetText(text);
         area->_Flush();
         edit->setPlainText(text);
@@ -455,9 +441,6 @@ protected:
     TextArea* area = nullptr;
     std::unique_ptr<Side> view, qt;
     std::unique_ptr<QPlainTextEdit> edit;
-#ifdef PARITY_WITH_QT_ON_BOTH_SIDES
-    std::unique_ptr<QPlainTextEdit> edit2;
-#endif
 };
 
 // ---------------------------------------------------------------------------------------
@@ -665,7 +648,8 @@ protected:
         return s;
     }
 
-    // A character well inside an ASCII word, so that a click anywhere on it picks that word.
+    // A character well inside an ASCII word, so that a click anywhere on it picks that word
+    // (-1 when there is none near the caret).
     qsizetype ClickTarget(Prose& g) const
     {
         const QString text = view->Text();
@@ -723,8 +707,11 @@ protected:
         }
         case Op::Click: {
             s.at = ClickTarget(g);
-            if (s.at < 0)
-                return true;  // no word near the caret: nothing to click
+            // Qt takes a press within a few pixels of the last double click, while its timer
+            // runs (no events are processed here), for a triple click: such a spot is left out.
+            if (s.at < 0 || qAbs(s.at - lastClick_) <= 4)
+                return true;
+            lastClick_ = s.at;
             const QPoint pv = view->PointOn(s.at);
             const QPoint pq = qt->PointOn(s.at);
             if (pv.isNull() || pq.isNull())
@@ -777,6 +764,7 @@ protected:
     Step current_;
     qsizetype beforePos_ = 0, beforeAnchor_ = 0;
     QStringList recent_;
+    qsizetype lastClick_ = -100;  // the character last clicked
 };
 
 TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
