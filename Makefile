@@ -17,7 +17,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_textreader fuzz_strings
 
-.PHONY: deps build run test test-sanitize fuzz screenshots bench bench-longline clean
+.PHONY: deps build run test test-sanitize fuzz screenshots bench bench-longline bench-accessible clean
 
 # Installs the Debian packages of $(1) that are missing.
 define install_missing
@@ -71,6 +71,10 @@ bench: build
 # One line of 50 MB through the main window (bench/run-longline).
 bench-longline: build
 	BUILD=$(abspath $(BUILD)) NO_BUILD=1 bench/run-longline
+
+# A screen reader's word and line questions on a million lines (bench/run-accessible).
+bench-accessible: build
+	BUILD=$(abspath $(BUILD)) NO_BUILD=1 bench/run-accessible
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -1,6 +1,7 @@
 // What a screen reader reads of the plain-text view: an editable text whose text, caret
 // and selection it can read and change.
 #include "PlainTextView.h"
+#include "TextBoundaries.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -77,14 +78,26 @@ public:
     }
     int characterCount() const override { return accessibleOffset(view()->text().size()); }
 
+    // Where the character is, shown or not, in screen coordinates; the end of the text
+    // has the caret's place there.
     QRect characterRect(int offset) const override
     {
         const QRect r = view()->characterRect(offset);
         return r.isEmpty() ? QRect() : QRect(view()->viewport()->mapToGlobal(r.topLeft()), r.size());
     }
+    // The character under the point; -1 outside the view.
     int offsetAtPoint(const QPoint& point) const override
     {
-        return int(view()->positionAt(view()->viewport()->mapFromGlobal(point)));
+        const QPoint p = view()->viewport()->mapFromGlobal(point);
+        const qsizetype pos = view()->positionAt(p);
+        // The view answers the nearest caret place, which is after a character for a point
+        // on its right half.
+        if (pos > 0 && !view()->characterRect(pos).contains(p)) {
+            const auto previous = TextBoundaries::before(TextBoundaries::Unit::Character, view()->text(), pos);
+            if (previous && view()->characterRect(previous->from).contains(p))
+                return accessibleOffset(previous->from);
+        }
+        return pos < 0 ? -1 : accessibleOffset(pos);
     }
     void scrollToSubstring(int start, int) override { view()->ensureVisible(start); }
     QString attributes(int offset, int* start, int* end) const override
@@ -95,46 +108,87 @@ public:
         return QString();
     }
 
-    // Lines are the rows shown, as in the standard editor; other units from the text.
+    // Every unit is answered here from the text near the offset: Qt's default answers copy
+    // the whole text per question and never return at its end. Lines are the rows shown;
+    // the other units as Qt's own text widgets answer, with an offset outside the text
+    // meaning the caret, as there.
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        if (type != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textAtOffset(offset, type, start, end);
-        qsizetype from = 0, to = 0;
-        view()->rowBounds(qBound<qsizetype>(0, qsizetype(offset), view()->text().size()), &from, &to);
-        *start = accessibleOffset(from);
-        *end = accessibleOffset(to);
-        return view()->text().mid(from, to - from);
+        const qsizetype pos = resolved(offset);
+        if (type == QAccessible::LineBoundary) {
+            qsizetype from = 0, to = 0;
+            view()->rowBounds(pos, &from, &to);
+            return answer(TextBoundaries::Span{from, to}, start, end);
+        }
+        if (type == QAccessible::NoBoundary)
+            return answer(TextBoundaries::Span{0, view()->text().size()}, start, end);
+        return answer(TextBoundaries::at(unit(type), view()->text(), pos), start, end);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        if (type != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textBeforeOffset(offset, type, start, end);
-        qsizetype from = 0, to = 0;
-        view()->rowBounds(qBound<qsizetype>(0, qsizetype(offset), view()->text().size()), &from, &to);
-        if (from == 0) {
-            *start = *end = -1;
-            return QString();
+        const qsizetype pos = resolved(offset);
+        if (type == QAccessible::LineBoundary) {
+            qsizetype from = 0, to = 0;
+            view()->rowBounds(pos, &from, &to);
+            if (from == 0)
+                return answer(std::nullopt, start, end);
+            view()->rowBounds(from - 1, &from, &to);
+            return answer(TextBoundaries::Span{from, to}, start, end);
         }
-        return textAtOffset(int(from - 1), type, start, end);
+        if (type == QAccessible::NoBoundary)
+            return answer(std::nullopt, start, end);
+        return answer(TextBoundaries::before(unit(type), view()->text(), pos), start, end);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        if (type != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textAfterOffset(offset, type, start, end);
-        qsizetype from = 0, to = 0;
-        view()->rowBounds(qBound<qsizetype>(0, qsizetype(offset), view()->text().size()), &from, &to);
-        if (to >= view()->text().size()) {
-            *start = *end = -1;
-            return QString();
+        const qsizetype pos = resolved(offset);
+        const QString& t = view()->text();
+        if (type == QAccessible::LineBoundary) {
+            qsizetype from = 0, to = 0;
+            view()->rowBounds(pos, &from, &to);
+            if (to >= t.size())
+                return answer(std::nullopt, start, end);
+            view()->rowBounds(t.at(to) == u'\n' ? to + 1 : to, &from, &to);
+            return answer(TextBoundaries::Span{from, to}, start, end);
         }
-        const qsizetype next = view()->text().at(to) == u'\n' ? to + 1 : to;
-        return textAtOffset(int(next), type, start, end);
+        if (type == QAccessible::NoBoundary)
+            return answer(std::nullopt, start, end);
+        return answer(TextBoundaries::after(unit(type), t, pos), start, end);
     }
 
     void deleteText(int start, int end) override { view()->replace(start, end, QString()); }
     void insertText(int offset, const QString& text) override { view()->replace(offset, offset, text); }
     void replaceText(int start, int end, const QString& text) override { view()->replace(start, end, text); }
+
+private:
+    qsizetype resolved(int offset) const
+    {
+        return offset < 0 || offset > view()->text().size() ? view()->cursorPosition() : offset;
+    }
+    static TextBoundaries::Unit unit(QAccessible::TextBoundaryType type)
+    {
+        switch (type) {
+        case QAccessible::CharBoundary:
+            return TextBoundaries::Unit::Character;
+        case QAccessible::WordBoundary:
+            return TextBoundaries::Unit::Word;
+        case QAccessible::SentenceBoundary:
+            return TextBoundaries::Unit::Sentence;
+        default:
+            return TextBoundaries::Unit::Paragraph;
+        }
+    }
+    // Nothing is the empty text at -1, -1.
+    QString answer(std::optional<TextBoundaries::Span> span, int* start, int* end) const
+    {
+        if (!span) {
+            *start = *end = -1;
+            return QString();
+        }
+        *start = accessibleOffset(span->from);
+        *end = accessibleOffset(span->to);
+        return view()->text().mid(span->from, span->to - span->from);
+    }
 };
 
 QAccessibleInterface* accessibleFactory(const QString&, QObject* object)

@@ -1,0 +1,142 @@
+// What a screen reader's questions about the output area cost on a long output: the real
+// main window reads a generated file, adds a phrase at the start of every row, and then the
+// output area's accessible text is asked for the unit at offsets spread over the whole
+// text, the caret's included. Prints the median and the slowest answer of each kind.
+//
+//   bench_accessible [LINES [QUERIES]]      (1,000,000 lines, 2,000 queries of each kind)
+#include "BenchSupport.h"
+#include "TestSupport.h"
+
+#include "Controls.h"
+#include "Listbox.h"
+#include "TextArea.h"
+#include "Window1.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+// About 30 characters a line, as bench/run's files.
+bool WriteLines(const QString& path, int lines)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const char* const words[] = {"alpha", "bravo", "delta", "gamma", "kilo", "lima", "oscar", "tango"};
+    QByteArray chunk;
+    for (int i = 1; i <= lines; ++i) {
+        chunk += QByteArray::number(i).rightJustified(7, '0') + ' ' + words[i % 8] + " item " + words[i / 8 % 8] +
+                 " col" + QByteArray::number(i % 997) + '\n';
+        if (chunk.size() > (1 << 20) || i == lines) {
+            if (f.write(chunk) != chunk.size())
+                return false;
+            chunk.clear();
+        }
+    }
+    return f.flush();
+}
+
+struct Timing {
+    double medianUs = 0, slowestUs = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int queries = argc > 2 ? std::atoi(argv[2]) : 2000;
+    QTemporaryDir home;
+    TestSupport::PrepareHeadless(home);
+    QApplication qapp(argc, argv);
+    const QString input = home.path() + "/lines.txt";
+    if (lines <= 0 || queries <= 0 || !WriteLines(input, lines)) {
+        std::fprintf(stderr, "usage: %s [LINES [QUERIES]]\n", argv[0]);
+        return 2;
+    }
+
+    class Window1* w = Bench::StartProgram();
+    if (!w)
+        return 1;
+    if (!TestSupport::DropFiles(w->Canvas1(), {input})) {
+        std::fprintf(stderr, "the drop was refused\n");
+        TestSupport::StopProgram();
+        return 1;
+    }
+    TestSupport::WaitFor([&] { return w->Listbox1().ListCount() == lines; }, 600000);
+    // Beginning, on the radio button's indicator, and a phrase.
+    QRadioButton* radio = w->RadioButton1(0)._Button();
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+    TestSupport::TypeText(w->AddField1(), "re");
+    TestSupport::ProcessEvents();
+    w->Timer1_Action();
+    if (!w->GoButton1().Enabled()) {
+        std::fprintf(stderr, "the action button stays disabled\n");
+        TestSupport::StopProgram();
+        return 1;
+    }
+    w->GoButton1().Push();
+    TestSupport::ProcessEvents();
+    w->OutputArea1()._Flush();
+    TestSupport::ProcessEvents();
+
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w->OutputArea1()._Editor());
+    QAccessibleTextInterface* text = a ? a->textInterface() : nullptr;
+    const int length = text ? text->characterCount() : 0;
+    if (length < lines) {
+        std::fprintf(stderr, "the output area holds %d characters\n", length);
+        TestSupport::StopProgram();
+        return 1;
+    }
+
+    // Offsets anywhere in the text, the end and the caret (-1) among them.
+    std::mt19937 rng(7);
+    std::vector<int> offsets{0, length, -1, length / 2};
+    while (int(offsets.size()) < queries)
+        offsets.push_back(int(rng() % unsigned(length + 1)));
+
+    const auto time = [&](QAccessible::TextBoundaryType type) {
+        std::vector<double> us;
+        us.reserve(offsets.size());
+        qsizetype checksum = 0;
+        for (int o : offsets) {
+            int start = 0, end = 0;
+            QElapsedTimer t;
+            t.start();
+            checksum += text->textAtOffset(o, type, &start, &end).size();
+            us.push_back(t.nsecsElapsed() / 1000.0);
+            if (start < 0 || end < start || end > length) {
+                std::fprintf(stderr, "offset %d: [%d, %d)\n", o, start, end);
+                std::exit(1);
+            }
+        }
+        Q_UNUSED(checksum);
+        std::sort(us.begin(), us.end());
+        return Timing{us[us.size() / 2], us.back()};
+    };
+    const Timing word = time(QAccessible::WordBoundary);
+    const Timing line = time(QAccessible::LineBoundary);
+    const Timing character = time(QAccessible::CharBoundary);
+    const Timing sentence = time(QAccessible::SentenceBoundary);
+
+    std::printf("RESULT lines=%d characters=%d queries=%d word_median_us=%.1f word_max_us=%.1f"
+                " line_median_us=%.1f line_max_us=%.1f char_median_us=%.1f char_max_us=%.1f"
+                " sentence_median_us=%.1f sentence_max_us=%.1f\n",
+                lines, length, int(offsets.size()), word.medianUs, word.slowestUs, line.medianUs, line.slowestUs,
+                character.medianUs, character.slowestUs, sentence.medianUs, sentence.slowestUs);
+    std::fflush(stdout);
+    TestSupport::StopProgram();
+    return 0;
+}
