@@ -727,21 +727,22 @@ protected:
         return true;
     }
 
-    // Undo groups typing and deletes in its own way in each widget, so the two may undo
-    // different amounts. What holds for both: every Undo or Redo brings back a text the
-    // view had before, and stepping back through the same keys restores the text of
-    // before. Where the two differ, they are brought back to that text and go on from there.
+    // Undo groups typing and deletes in its own way in each widget (Qt's document merges
+    // neighbouring edits even across caret moves), so the two may undo different amounts.
+    // Where they agree, the texts are compared as after any step. Where they don't, what
+    // holds for both is checked: stepping back through the same keys (Redo for each Undo
+    // that did something, and the other way round) restores the text of before, and both
+    // go on from there. The whole history is checked at the end of the run.
     bool History(const Step& s)
     {
         const QString before = view->Text();
         struct Done {
-            bool undo, view, qt;
-            QKeyCombination key;
+            bool undo, view, qt;  // an Undo; whether it had something to do in each
         };
         std::vector<Done> done;
         for (QKeyCombination k : s.history) {
             const bool undo = k == QKeySequence(QKeySequence::Undo)[0];
-            done.push_back({undo, undo ? view->CanUndo() : view->CanRedo(), undo ? qt->CanUndo() : qt->CanRedo(), k});
+            done.push_back({undo, undo ? view->CanUndo() : view->CanRedo(), undo ? qt->CanUndo() : qt->CanRedo()});
             Both([&](const Side& w) { Press(w, k); });
         }
         if (view->Text() == qt->Text())
@@ -774,8 +775,7 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
     Prose g(run.seed);
     const QString original = g.Text(run.lines, run.minLength, run.maxLength);
     Load(original);
-    ASSERT_EQ(view->Text(), original);
-    ASSERT_EQ(qt->Text(), original);
+    ASSERT_TRUE(view->Text() == original && qt->Text() == original);
 
     for (stepNo_ = 1; stepNo_ <= run.steps; ++stepNo_) {
         if (g.Chance(15))
