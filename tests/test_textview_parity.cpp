@@ -994,4 +994,48 @@ TEST_F(ParityTest, TheCaretCrossesTheFirstPieceBoundaryOfAWrappedLine)
     }
 }
 
+TEST_F(ParityTest, CharactersOfSeveralCodePointsStayWholePastTheFirstPiece)
+{
+    struct Case {
+        const char* name;
+        QString cluster;
+    };
+    const Case cases[] = {
+        {"flags", FromCodes({0x1F1EB, 0x1F1F7})},
+        {"families", kFamily},
+        {"jamo syllables", FromCodes({0x1100, 0x1161, 0x11A8})},
+        {"accents", FromCodes({'e', 0x0301, 0x0323})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = "ab" + c.cluster.repeated(3000);
+        Load(text);
+        // Right across the whole line stops where Qt stops, and only there.
+        int presses = 0;
+        while (qt->Position() < text.size() && presses++ < 4000) {
+            const qsizetype from = qt->Position();
+            Key(Combo(Qt::Key_Right));
+            if (view->Position() != qt->Position()) {
+                ADD_FAILURE() << "Right from " << from << ": view " << view->Position() << ", Qt " << qt->Position();
+                break;
+            }
+        }
+        // Delete and Backspace just past each piece boundary take what Qt takes.
+        for (qsizetype at : {qsizetype(4096), qsizetype(8192), qsizetype(12288)}) {
+            const qsizetype p = ClusterStart(text, at + c.cluster.size());
+            for (Qt::Key k : {Qt::Key_Delete, Qt::Key_Backspace}) {
+                view->Place(p, p);
+                qt->Place(p, p);
+                Key(Combo(k));
+                EXPECT_TRUE(Same()) << QKeySequence(k).toString().toStdString() << " at " << p;
+                Key(QKeySequence::Undo);
+                const QString d = Difference(view->Text(), text);
+                EXPECT_TRUE(d.isEmpty()) << "Undo: " << d.toStdString();
+                if (!d.isEmpty() || qt->Text() != text)
+                    Load(text);
+            }
+        }
+    }
+}
+
 }
