@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -303,12 +304,12 @@ qsizetype ClusterStart(const QString& text, qsizetype pos)
 // ---------------------------------------------------------------------------------------
 // Steps
 
-enum class Op { Key, Type, Paste, Cut, CopyAll, Click, History };
+enum class Op { Key, Type, Compose, Paste, Cut, CopyAll, Click, History };
 
 struct Step {
     Op op = Op::Key;
     QKeyCombination key;
-    QStringList events;      // Type: the text of each key event
+    QStringList events;      // Type: the text of each key event; Compose: preedit, commit
     QString clip;            // Paste: what the clipboard holds
     qsizetype at = 0;        // Click: the character clicked
     int clicks = 2;          // Click: double or triple
@@ -324,6 +325,7 @@ struct Step {
                 e << Shown(t);
             return "type " + e.join(" | ");
         }
+        case Op::Compose: return QString("compose %1, commit %2").arg(Shown(events.at(0)), Shown(events.at(1)));
         case Op::Paste: return QString("paste %1 characters: %2").arg(clip.size()).arg(Shown(clip.left(80)));
         case Op::Cut: return "cut";
         case Op::CopyAll: return "select all, copy";
@@ -361,7 +363,7 @@ bool CaretDependsOnLayout(const Step& s)
 
 bool Edits(const Step& s)
 {
-    if (s.op == Op::Type || s.op == Op::Paste || s.op == Op::Cut)
+    if (s.op == Op::Type || s.op == Op::Compose || s.op == Op::Paste || s.op == Op::Cut)
         return true;
     return s.op == Op::Key && (s.key.key() == Qt::Key_Delete || s.key.key() == Qt::Key_Backspace);
 }
@@ -587,6 +589,12 @@ protected:
             return key(Qt::Key_Backspace, Qt::ControlModifier);
         if (r < 670)
             return key(Qt::Key_Delete, Qt::ControlModifier);
+        if (r < 700) {  // an input method shows the text being composed, then commits it
+            s.op = Op::Compose;
+            const QString c = g.Chance(50) ? g.Cluster() : g.Jamo();
+            s.events << (g.Chance(50) ? c.left(c.at(0).isHighSurrogate() ? 2 : 1) : QString()) << c;
+            return s;
+        }
         if (r < 820) {
             s.op = Op::Type;
             switch (g.Below(8)) {
@@ -672,6 +680,17 @@ protected:
         case Op::Type:
             for (const QString& e : s.events)
                 Both([&](const Side& w) { TypeEvent(w, e); });
+            return true;
+        case Op::Compose:
+            Both([&](const Side& w) {
+                if (!s.events.at(0).isEmpty()) {
+                    QInputMethodEvent preedit(s.events.at(0), {});
+                    QApplication::sendEvent(w.Keys(), &preedit);
+                }
+                QInputMethodEvent commit;
+                commit.setCommitString(s.events.at(1));
+                QApplication::sendEvent(w.Keys(), &commit);
+            });
             return true;
         case Op::Paste:
             QApplication::clipboard()->setText(s.clip);
