@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -303,12 +304,12 @@ qsizetype ClusterStart(const QString& text, qsizetype pos)
 // ---------------------------------------------------------------------------------------
 // Steps
 
-enum class Op { Key, Type, Paste, Cut, CopyAll, Click, History };
+enum class Op { Key, Type, Compose, Paste, Cut, CopyAll, Click, History };
 
 struct Step {
     Op op = Op::Key;
     QKeyCombination key;
-    QStringList events;      // Type: the text of each key event
+    QStringList events;      // Type: the text of each key event; Compose: preedit, commit
     QString clip;            // Paste: what the clipboard holds
     qsizetype at = 0;        // Click: the character clicked
     int clicks = 2;          // Click: double or triple
@@ -324,6 +325,7 @@ struct Step {
                 e << Shown(t);
             return "type " + e.join(" | ");
         }
+        case Op::Compose: return QString("compose %1, commit %2").arg(Shown(events.at(0)), Shown(events.at(1)));
         case Op::Paste: return QString("paste %1 characters: %2").arg(clip.size()).arg(Shown(clip.left(80)));
         case Op::Cut: return "cut";
         case Op::CopyAll: return "select all, copy";
@@ -361,7 +363,7 @@ bool CaretDependsOnLayout(const Step& s)
 
 bool Edits(const Step& s)
 {
-    if (s.op == Op::Type || s.op == Op::Paste || s.op == Op::Cut)
+    if (s.op == Op::Type || s.op == Op::Compose || s.op == Op::Paste || s.op == Op::Cut)
         return true;
     return s.op == Op::Key && (s.key.key() == Qt::Key_Delete || s.key.key() == Qt::Key_Backspace);
 }
@@ -587,6 +589,12 @@ protected:
             return key(Qt::Key_Backspace, Qt::ControlModifier);
         if (r < 670)
             return key(Qt::Key_Delete, Qt::ControlModifier);
+        if (r < 700) {  // an input method shows the text being composed, then commits it
+            s.op = Op::Compose;
+            const QString c = g.Chance(50) ? g.Cluster() : g.Jamo();
+            s.events << (g.Chance(50) ? c.left(c.at(0).isHighSurrogate() ? 2 : 1) : QString()) << c;
+            return s;
+        }
         if (r < 820) {
             s.op = Op::Type;
             switch (g.Below(8)) {
@@ -673,6 +681,17 @@ protected:
             for (const QString& e : s.events)
                 Both([&](const Side& w) { TypeEvent(w, e); });
             return true;
+        case Op::Compose:
+            Both([&](const Side& w) {
+                if (!s.events.at(0).isEmpty()) {
+                    QInputMethodEvent preedit(s.events.at(0), {});
+                    QApplication::sendEvent(w.Keys(), &preedit);
+                }
+                QInputMethodEvent commit;
+                commit.setCommitString(s.events.at(1));
+                QApplication::sendEvent(w.Keys(), &commit);
+            });
+            return true;
         case Op::Paste:
             QApplication::clipboard()->setText(s.clip);
             Both([&](const Side& w) { Press(w, QKeySequence::Paste); });
@@ -727,21 +746,22 @@ protected:
         return true;
     }
 
-    // Undo groups typing and deletes in its own way in each widget, so the two may undo
-    // different amounts. What holds for both: every Undo or Redo brings back a text the
-    // view had before, and stepping back through the same keys restores the text of
-    // before. Where the two differ, they are brought back to that text and go on from there.
+    // Undo groups typing and deletes in its own way in each widget (Qt's document merges
+    // neighbouring edits even across caret moves), so the two may undo different amounts.
+    // Where they agree, the texts are compared as after any step. Where they don't, what
+    // holds for both is checked: stepping back through the same keys (Redo for each Undo
+    // that did something, and the other way round) restores the text of before, and both
+    // go on from there. The whole history is checked at the end of the run.
     bool History(const Step& s)
     {
         const QString before = view->Text();
         struct Done {
-            bool undo, view, qt;
-            QKeyCombination key;
+            bool undo, view, qt;  // an Undo; whether it had something to do in each
         };
         std::vector<Done> done;
         for (QKeyCombination k : s.history) {
             const bool undo = k == QKeySequence(QKeySequence::Undo)[0];
-            done.push_back({undo, undo ? view->CanUndo() : view->CanRedo(), undo ? qt->CanUndo() : qt->CanRedo(), k});
+            done.push_back({undo, undo ? view->CanUndo() : view->CanRedo(), undo ? qt->CanUndo() : qt->CanRedo()});
             Both([&](const Side& w) { Press(w, k); });
         }
         if (view->Text() == qt->Text())
@@ -774,8 +794,7 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
     Prose g(run.seed);
     const QString original = g.Text(run.lines, run.minLength, run.maxLength);
     Load(original);
-    ASSERT_EQ(view->Text(), original);
-    ASSERT_EQ(qt->Text(), original);
+    ASSERT_TRUE(view->Text() == original && qt->Text() == original);
 
     for (stepNo_ = 1; stepNo_ <= run.steps; ++stepNo_) {
         if (g.Chance(15))
@@ -991,6 +1010,50 @@ TEST_F(ParityTest, TheCaretCrossesTheFirstPieceBoundaryOfAWrappedLine)
         EXPECT_GE(homeEnd[0], p) << "Home went to an earlier row: " << home[0] << ", its end " << homeEnd[0];
         EXPECT_EQ(home[0] % 5, home[1] % 5) << "Home: view " << home[0] << ", Qt " << home[1];
         EXPECT_EQ(end[0] % 5, end[1] % 5) << "End: view " << end[0] << ", Qt " << end[1];
+    }
+}
+
+TEST_F(ParityTest, CharactersOfSeveralCodePointsStayWholePastTheFirstPiece)
+{
+    struct Case {
+        const char* name;
+        QString cluster;
+    };
+    const Case cases[] = {
+        {"flags", FromCodes({0x1F1EB, 0x1F1F7})},
+        {"families", kFamily},
+        {"jamo syllables", FromCodes({0x1100, 0x1161, 0x11A8})},
+        {"accents", FromCodes({'e', 0x0301, 0x0323})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = "ab" + c.cluster.repeated(3000);
+        Load(text);
+        // Right across the whole line stops where Qt stops, and only there.
+        int presses = 0;
+        while (qt->Position() < text.size() && presses++ < 4000) {
+            const qsizetype from = qt->Position();
+            Key(Combo(Qt::Key_Right));
+            if (view->Position() != qt->Position()) {
+                ADD_FAILURE() << "Right from " << from << ": view " << view->Position() << ", Qt " << qt->Position();
+                break;
+            }
+        }
+        // Delete and Backspace just past each piece boundary take what Qt takes.
+        for (qsizetype at : {qsizetype(4096), qsizetype(8192), qsizetype(12288)}) {
+            const qsizetype p = ClusterStart(text, at + c.cluster.size());
+            for (Qt::Key k : {Qt::Key_Delete, Qt::Key_Backspace}) {
+                view->Place(p, p);
+                qt->Place(p, p);
+                Key(Combo(k));
+                EXPECT_TRUE(Same()) << QKeySequence(k).toString().toStdString() << " at " << p;
+                Key(QKeySequence::Undo);
+                const QString d = Difference(view->Text(), text);
+                EXPECT_TRUE(d.isEmpty()) << "Undo: " << d.toStdString();
+                if (!d.isEmpty() || qt->Text() != text)
+                    Load(text);
+            }
+        }
     }
 }
 
