@@ -478,8 +478,8 @@ public:
 };
 
 // A one-line field: its text, caret and selection, and the label on its left and the group
-// that frames it as what labels it. Every unit of text is found by TextUnits, never by Qt's
-// default answers, which loop for ever at the end of the text.
+// that frames it as what labels it. Its units of text are answered as the output area's
+// are, never by Qt's default answers, which loop for ever at the end of the text.
 class AccessibleField : public QAccessibleWidget,
                         public QAccessibleTextInterface,
                         public QAccessibleEditableTextInterface {

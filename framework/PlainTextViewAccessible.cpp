@@ -2,6 +2,7 @@
 // and selection it can read and change.
 #include "PlainTextView.h"
 #include "TextBoundaries.h"
+#include "TextUnits.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -108,52 +109,19 @@ public:
         return QString();
     }
 
-    // Every unit is answered here from the text near the offset: Qt's default answers copy
-    // the whole text per question and never return at its end. Lines are the rows shown;
-    // the other units as Qt's own text widgets answer, with an offset outside the text
-    // meaning the caret, as there.
+    // Lines are the rows shown; the other units as Qt's own text widgets answer, with an
+    // offset outside the text meaning the caret, as there.
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        const qsizetype pos = resolved(offset);
-        if (type == QAccessible::LineBoundary) {
-            qsizetype from = 0, to = 0;
-            view()->rowBounds(pos, &from, &to);
-            return answer(TextBoundaries::Span{from, to}, start, end);
-        }
-        if (type == QAccessible::NoBoundary)
-            return answer(TextBoundaries::Span{0, view()->text().size()}, start, end);
-        return answer(TextBoundaries::at(unit(type), view()->text(), pos), start, end);
+        return _TextAtOffset(view()->text(), resolved(offset), type, start, end, rows());
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        const qsizetype pos = resolved(offset);
-        if (type == QAccessible::LineBoundary) {
-            qsizetype from = 0, to = 0;
-            view()->rowBounds(pos, &from, &to);
-            if (from == 0)
-                return answer(std::nullopt, start, end);
-            view()->rowBounds(from - 1, &from, &to);
-            return answer(TextBoundaries::Span{from, to}, start, end);
-        }
-        if (type == QAccessible::NoBoundary)
-            return answer(std::nullopt, start, end);
-        return answer(TextBoundaries::before(unit(type), view()->text(), pos), start, end);
+        return _TextBeforeOffset(view()->text(), resolved(offset), type, start, end, rows());
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        const qsizetype pos = resolved(offset);
-        const QString& t = view()->text();
-        if (type == QAccessible::LineBoundary) {
-            qsizetype from = 0, to = 0;
-            view()->rowBounds(pos, &from, &to);
-            if (to >= t.size())
-                return answer(std::nullopt, start, end);
-            view()->rowBounds(t.at(to) == u'\n' ? to + 1 : to, &from, &to);
-            return answer(TextBoundaries::Span{from, to}, start, end);
-        }
-        if (type == QAccessible::NoBoundary)
-            return answer(std::nullopt, start, end);
-        return answer(TextBoundaries::after(unit(type), t, pos), start, end);
+        return _TextAfterOffset(view()->text(), resolved(offset), type, start, end, rows());
     }
 
     void deleteText(int start, int end) override { view()->replace(start, end, QString()); }
@@ -165,29 +133,9 @@ private:
     {
         return offset < 0 || offset > view()->text().size() ? view()->cursorPosition() : offset;
     }
-    static TextBoundaries::Unit unit(QAccessible::TextBoundaryType type)
+    _RowAt rows() const
     {
-        switch (type) {
-        case QAccessible::CharBoundary:
-            return TextBoundaries::Unit::Character;
-        case QAccessible::WordBoundary:
-            return TextBoundaries::Unit::Word;
-        case QAccessible::SentenceBoundary:
-            return TextBoundaries::Unit::Sentence;
-        default:
-            return TextBoundaries::Unit::Paragraph;
-        }
-    }
-    // Nothing is the empty text at -1, -1.
-    QString answer(std::optional<TextBoundaries::Span> span, int* start, int* end) const
-    {
-        if (!span) {
-            *start = *end = -1;
-            return QString();
-        }
-        *start = accessibleOffset(span->from);
-        *end = accessibleOffset(span->to);
-        return view()->text().mid(span->from, span->to - span->from);
+        return [v = view()](qsizetype pos, qsizetype* from, qsizetype* to) { v->rowBounds(pos, from, to); };
     }
 };
 

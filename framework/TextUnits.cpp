@@ -1,78 +1,86 @@
 #include "TextUnits.h"
 
-#include <QTextBoundaryFinder>
+#include "TextBoundaries.h"
+
+#include <optional>
 
 namespace {
-QString none(int* start, int* end)
+
+using TextBoundaries::Span;
+
+// Accessible positions are ints; past the last one, a text reports the last.
+int clamped(qsizetype v) { return int(qBound<qsizetype>(0, v, qsizetype(INT_MAX))); }
+
+QString answer(const QString& text, std::optional<Span> span, int* start, int* end)
 {
-    *start = *end = -1;
-    return {};
+    if (!span) {
+        *start = *end = -1;
+        return QString();
+    }
+    *start = clamped(span->from);
+    *end = clamped(span->to);
+    return text.mid(span->from, span->to - span->from);
 }
 
-// The boundaries of the finder's kind around offset (0 <= offset < length).
-void around(QTextBoundaryFinder::BoundaryType kind, const QString& text, int offset, int* start, int* end)
+TextBoundaries::Unit unitOf(QAccessible::TextBoundaryType type)
 {
-    QTextBoundaryFinder finder(kind, text);
-    finder.setPosition(offset);
-    qsizetype from = finder.isAtBoundary() ? offset : finder.toPreviousBoundary();
-    finder.setPosition(offset);
-    qsizetype to = finder.toNextBoundary();
-    *start = from < 0 ? 0 : int(from);
-    *end = to < 0 ? int(text.size()) : int(to);
-}
-}
-
-QString _TextAtOffset(const QString& text, int offset, QAccessible::TextBoundaryType type, int* start, int* end)
-{
-    const int length = int(text.size());
-    if (offset < 0 || offset > length)
-        return none(start, end);
     switch (type) {
-    case QAccessible::NoBoundary:
-        *start = 0;
-        *end = length;
-        return text;
-    case QAccessible::LineBoundary:
-    case QAccessible::ParagraphBoundary: {
-        // A paragraph ends with its line break, as the standard editor reports it.
-        const qsizetype from = offset == 0 ? 0 : text.lastIndexOf(u'\n', offset - 1) + 1;
-        const qsizetype to = text.indexOf(u'\n', offset);
-        *start = int(from);
-        *end = to < 0 ? length : int(to) + 1;
-        if (offset == length && from == length)
-            *end = length;
-        break;
+    case QAccessible::CharBoundary: return TextBoundaries::Unit::Character;
+    case QAccessible::WordBoundary: return TextBoundaries::Unit::Word;
+    case QAccessible::SentenceBoundary: return TextBoundaries::Unit::Sentence;
+    default: return TextBoundaries::Unit::Paragraph;
     }
-    case QAccessible::CharBoundary:
-    case QAccessible::WordBoundary:
-    case QAccessible::SentenceBoundary:
-        if (offset == length) {
-            *start = *end = length;
-            return {};
-        }
-        around(type == QAccessible::CharBoundary     ? QTextBoundaryFinder::Grapheme
-                   : type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
-                                                       : QTextBoundaryFinder::Sentence,
-               text, offset, start, end);
-        break;
-    }
-    return text.mid(*start, *end - *start);
 }
 
-QString _TextBeforeOffset(const QString& text, int offset, QAccessible::TextBoundaryType type, int* start, int* end)
+bool byRows(QAccessible::TextBoundaryType type, const _RowAt& rowAt)
 {
-    int from = 0, to = 0;
-    _TextAtOffset(text, offset, type, &from, &to);
-    if (from <= 0)
-        return none(start, end);
-    return _TextAtOffset(text, from - 1, type, start, end);
+    return type == QAccessible::LineBoundary && rowAt;
 }
 
-QString _TextAfterOffset(const QString& text, int offset, QAccessible::TextBoundaryType type, int* start, int* end)
+Span rowSpan(const _RowAt& rowAt, qsizetype pos)
 {
-    int from = 0, to = 0;
-    _TextAtOffset(text, offset, type, &from, &to);
-    if (from < 0 || to >= text.size())
-        return none(start, end);
-    return _TextAtOffset(text, to, type, start, end);
+    Span s;
+    rowAt(pos, &s.from, &s.to);
+    return s;
+}
+
+} // namespace
+
+QString _TextAtOffset(const QString& text, qsizetype pos, QAccessible::TextBoundaryType type, int* start, int* end,
+                      const _RowAt& rowAt)
+{
+    if (pos < 0 || pos > text.size())
+        return answer(text, std::nullopt, start, end);
+    if (type == QAccessible::NoBoundary)
+        return answer(text, Span{0, text.size()}, start, end);
+    if (byRows(type, rowAt))
+        return answer(text, rowSpan(rowAt, pos), start, end);
+    return answer(text, TextBoundaries::at(unitOf(type), text, pos), start, end);
+}
+
+QString _TextBeforeOffset(const QString& text, qsizetype pos, QAccessible::TextBoundaryType type, int* start, int* end,
+                          const _RowAt& rowAt)
+{
+    if (pos < 0 || pos > text.size() || type == QAccessible::NoBoundary)
+        return answer(text, std::nullopt, start, end);
+    if (byRows(type, rowAt)) {
+        const Span row = rowSpan(rowAt, pos);
+        return answer(text, row.from == 0 ? std::nullopt : std::optional(rowSpan(rowAt, row.from - 1)), start, end);
+    }
+    return answer(text, TextBoundaries::before(unitOf(type), text, pos), start, end);
+}
+
+QString _TextAfterOffset(const QString& text, qsizetype pos, QAccessible::TextBoundaryType type, int* start, int* end,
+                         const _RowAt& rowAt)
+{
+    if (pos < 0 || pos > text.size() || type == QAccessible::NoBoundary)
+        return answer(text, std::nullopt, start, end);
+    if (byRows(type, rowAt)) {
+        const Span row = rowSpan(rowAt, pos);
+        if (row.to >= text.size())
+            return answer(text, std::nullopt, start, end);
+        // The next row starts after the line feed that ends this one, if any.
+        return answer(text, rowSpan(rowAt, text.at(row.to) == u'\n' ? row.to + 1 : row.to), start, end);
+    }
+    return answer(text, TextBoundaries::after(unitOf(type), text, pos), start, end);
 }

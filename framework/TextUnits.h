@@ -1,16 +1,24 @@
 #pragma once
-// Units of a text for assistive tools, found from the text alone: a character as it shows
-// (a whole grapheme), a word, a sentence, a paragraph (up to a line break), or all of it.
-// Every answer holds its offset, the end of the text included, and each is found by a
-// bounded walk, so no question can keep the program from answering.
+// A screen reader's questions about the units of a text (character, word, sentence,
+// paragraph, line, all of it), answered for every text control from the text near the
+// position by TextBoundaries, never by Qt's default answers, which copy the whole text per
+// question and never return at its end.
 
 #include <QAccessible>
 #include <QString>
+#include <functional>
 
-// The unit of that type at offset: [*start, *end) and its text. At the end of the text it
-// is the empty unit there; an offset outside the text gives -1, -1 and "". A LineBoundary
-// is answered as a paragraph: a view that lays out lines answers those itself.
-QString _TextAtOffset(const QString& text, int offset, QAccessible::TextBoundaryType type, int* start, int* end);
-// The unit before, or after, the one at offset; -1, -1 and "" when there is none.
-QString _TextBeforeOffset(const QString& text, int offset, QAccessible::TextBoundaryType type, int* start, int* end);
-QString _TextAfterOffset(const QString& text, int offset, QAccessible::TextBoundaryType type, int* start, int* end);
+// The row shown at a position, as [*from, *to). A control without rows of its own passes
+// none: its line is its paragraph.
+using _RowAt = std::function<void(qsizetype pos, qsizetype* from, qsizetype* to)>;
+
+// The unit of that type at pos (0..size; the caller turns an offset outside the text into
+// the caret): [*start, *end) and its text. Nothing is the empty text at -1, -1.
+QString _TextAtOffset(const QString& text, qsizetype pos, QAccessible::TextBoundaryType type, int* start, int* end,
+                      const _RowAt& rowAt = {});
+// The unit before, or after, the one at pos, so that reading unit by unit goes through the
+// whole text without repeating one; nothing before the first or after the last.
+QString _TextBeforeOffset(const QString& text, qsizetype pos, QAccessible::TextBoundaryType type, int* start, int* end,
+                          const _RowAt& rowAt = {});
+QString _TextAfterOffset(const QString& text, qsizetype pos, QAccessible::TextBoundaryType type, int* start, int* end,
+                         const _RowAt& rowAt = {});

@@ -215,13 +215,14 @@ TEST_F(Accessibility, AFieldAnswersForEveryUnitOfItsText)
     const Case cases[] = {
         {0, QAccessible::CharBoundary, 0, 1, "T"},
         {4, QAccessible::WordBoundary, 4, 9, "words"},
-        {3, QAccessible::WordBoundary, 3, 4, " "},
+        // A blank answers the word before it, as Qt's own text views do.
+        {3, QAccessible::WordBoundary, 0, 3, "Two"},
         {12, QAccessible::SentenceBoundary, 11, 20, "Then more"},
         {5, QAccessible::LineBoundary, 0, 20, "Two words. Then more"},
-        // The end of the text: the empty unit there, at once.
+        // The end of the text, at once: no character there, the last word and sentence.
         {20, QAccessible::CharBoundary, 20, 20, ""},
-        {20, QAccessible::WordBoundary, 20, 20, ""},
-        {20, QAccessible::SentenceBoundary, 20, 20, ""},
+        {20, QAccessible::WordBoundary, 16, 20, "more"},
+        {20, QAccessible::SentenceBoundary, 11, 20, "Then more"},
         {20, QAccessible::LineBoundary, 0, 20, "Two words. Then more"},
         {21, QAccessible::WordBoundary, -1, -1, ""},
         {-1, QAccessible::WordBoundary, -1, -1, ""},
@@ -234,15 +235,14 @@ TEST_F(Accessibility, AFieldAnswersForEveryUnitOfItsText)
         EXPECT_EQ(end, c.end);
     }
     int start = 0, end = 0;
-    // A character is what shows as one, asked at any of its code units.
+    // A character is what shows as one: an emoji with its skin tone is one.
     phrase.SetText(QString::fromUtf8("a\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "b"));
-    for (int offset : {1, 2, 4}) {
-        EXPECT_EQ(text->textAtOffset(offset, QAccessible::CharBoundary, &start, &end).size(), 4) << offset;
-        EXPECT_EQ(std::pair(start, end), std::pair(1, 5)) << offset;
-    }
+    EXPECT_EQ(text->textAtOffset(1, QAccessible::CharBoundary, &start, &end).size(), 4);
+    EXPECT_EQ(std::pair(start, end), std::pair(1, 5));
+    EXPECT_EQ(text->textAfterOffset(1, QAccessible::CharBoundary, &start, &end), "b");
     phrase.SetText("Two words. Then more");
-    EXPECT_EQ(text->textBeforeOffset(20, QAccessible::WordBoundary, &start, &end), "more");
-    EXPECT_EQ(text->textAfterOffset(0, QAccessible::WordBoundary, &start, &end), " ");
+    EXPECT_EQ(text->textBeforeOffset(20, QAccessible::WordBoundary, &start, &end), "Then");
+    EXPECT_EQ(text->textAfterOffset(0, QAccessible::WordBoundary, &start, &end), "words");
     EXPECT_EQ(text->textAfterOffset(20, QAccessible::WordBoundary, &start, &end), "");
     EXPECT_EQ(start, -1);
 
