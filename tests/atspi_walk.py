@@ -398,6 +398,9 @@ def walk(w, proc, url, version, row_file, row, phrase, opened_file):
             for offset in offsets:
                 s, start, end = w.ask("the %s at %d" % (kind, offset), text.getTextAtOffset, offset, boundary)
                 holds = start <= offset <= end and (offset < end or end == length)
+                # On a blank, Qt's own text views answer the word before it, or nothing.
+                if kind == "word" and offset < length and whole[offset].isspace():
+                    holds = holds or (end == offset and start <= offset)
                 if not holds or s != whole[start:end]:
                     wrong.append("%d: [%d, %d) %r" % (offset, start, end, s[:20]))
             w.check("%s: the %s at %s holds the offset" % (name(w, target), kind, where), not wrong, "; ".join(wrong))
