@@ -1,7 +1,8 @@
 #pragma once
-// What both benchmarks measure besides time: the process's memory and the paints of the
+// What the benchmarks share: the action, and what they measure besides time: the process's memory and the paints of the
 // window.
 
+#include "Controls.h"
 #include "TestSupport.h"
 #include "Window1.h"
 
@@ -27,6 +28,20 @@ inline class Window1* StartProgram()
     if (!w)
         std::fprintf(stderr, "no main window\n");
     return w;
+}
+
+// The readiness check as its timer runs it, then the action button; false (said on stderr,
+// the program stopped) when the button stays disabled. The output may still be pending.
+inline bool PushAction(class Window1* w)
+{
+    w->Timer1_Action();
+    if (!w->GoButton1().Enabled()) {
+        std::fprintf(stderr, "the action button stays disabled\n");
+        TestSupport::StopProgram();
+        return false;
+    }
+    w->GoButton1().Push();
+    return true;
 }
 
 // Kilobytes from /proc/self/status ("VmRSS", "VmHWM").

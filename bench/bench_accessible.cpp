@@ -81,13 +81,8 @@ int main(int argc, char** argv)
     QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
     TestSupport::TypeText(w->AddField1(), "re");
     TestSupport::ProcessEvents();
-    w->Timer1_Action();
-    if (!w->GoButton1().Enabled()) {
-        std::fprintf(stderr, "the action button stays disabled\n");
-        TestSupport::StopProgram();
+    if (!Bench::PushAction(w))
         return 1;
-    }
-    w->GoButton1().Push();
     TestSupport::ProcessEvents();
     w->OutputArea1()._Flush();
     TestSupport::ProcessEvents();

@@ -72,13 +72,8 @@ int main(int argc, char** argv)
     // Action in End mode: until the output area has the text and has shown it.
     w->RadioButton1(1).SetValue(true);
     w->AddField1().SetText("END");
-    w->Timer1_Action();
-    if (!w->GoButton1().Enabled()) {
-        std::fprintf(stderr, "the action button stays disabled\n");
-        TestSupport::StopProgram();
+    if (!Bench::PushAction(w))
         return 1;
-    }
-    w->GoButton1().Push();
     TestSupport::ProcessEvents();
     w->OutputArea1()._Flush();
     editor->viewport()->repaint();
