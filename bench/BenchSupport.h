@@ -1,6 +1,6 @@
 #pragma once
-// What the benchmarks share: the action, and what they measure besides time: the process's memory and the paints of the
-// window.
+// What the benchmarks share: the action, and what they measure besides time (the
+// process's memory and the paints of the window).
 
 #include "Controls.h"
 #include "TestSupport.h"
