@@ -3,8 +3,11 @@
 #include "Application.h"
 #include "Control.h"
 #include "Menus.h"
+#include "PlainTextView.h"
 #include "Seams.h"
 #include "Startup.h"
+#include "TextArea.h"
+#include "Window1.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -121,6 +124,15 @@ void ProgramTest::Start()
     started_ = true;
 }
 
+void OutputAreaTest::SetUp()
+{
+    ProgramTest::SetUp();
+    Start();
+    area = &Window1()->OutputArea1();
+    view = qobject_cast<PlainTextView*>(area->_Editor());
+    ASSERT_NE(view, nullptr);
+}
+
 void Click(RectControl& c) { QTest::mouseClick(c._Widget(), Qt::LeftButton); }
 
 void RightClick(RectControl& c) { QTest::mouseClick(c._Widget(), Qt::RightButton); }
@@ -133,12 +145,17 @@ void TypeText(RectControl& c, const QString& text)
 
 bool DropFiles(RectControl& c, const QStringList& paths)
 {
-    QWidget* w = c._Widget();
     QMimeData mime;
     QList<QUrl> urls;
     for (const QString& p : paths)
         urls << QUrl::fromLocalFile(p);
     mime.setUrls(urls);
+    return DropMimeData(c, mime);
+}
+
+bool DropMimeData(RectControl& c, const QMimeData& mime)
+{
+    QWidget* w = c._Widget();
     const QPointF pos(w->width() / 2.0, w->height() / 2.0);
     QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &enter);

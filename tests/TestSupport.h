@@ -26,7 +26,10 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
 }
 
 class FolderItem;
+class PlainTextView;
+class QMimeData;
 class RectControl;
+class TextArea;
 class Window;
 
 // The picture files the program asked for since the last clear, read or not (the names
@@ -80,6 +83,14 @@ protected:
     bool started_ = false;
 };
 
+// A started program and its main window's output area, with the text view inside it.
+class OutputAreaTest : public ProgramTest {
+protected:
+    void SetUp() override;
+    TextArea* area = nullptr;
+    PlainTextView* view = nullptr;
+};
+
 // Real user input on a control's widget.
 void Click(RectControl& c);
 void RightClick(RectControl& c);
@@ -87,6 +98,8 @@ void TypeText(RectControl& c, const QString& text);
 // Drags the files onto the control (drag enter, then drop, as a file manager would).
 // Returns whether the control accepted the drag.
 bool DropFiles(RectControl& c, const QStringList& paths);
+// The same with the drag's data as given.
+bool DropMimeData(RectControl& c, const QMimeData& mime);
 // Runs the event loop until cond holds or ms pass; returns cond().
 bool WaitFor(const std::function<bool()>& cond, int ms = 5000);
 void ProcessEvents(int ms = 0);

@@ -337,10 +337,15 @@ def walk(w, proc, url, version, row_file, row, phrase, opened_file):
         w.check(where + ": the link's Press opens its address", opened(opened_file) == [url] * times,
                 repr(opened(opened_file)))
 
+    # Chooses the menu item and waits for the window of that title; None when none shows.
+    def open_window(item, title, where):
+        choose_menu(w, main_window, item)
+        window = w.wait_for("the " + where, lambda: window_named(w, app, title))
+        return window if w.check(where + " shows", window is not None, "no frame named " + title) else None
+
     def about_window():
-        choose_menu(w, main_window, "About Tarlowen")
-        about = w.wait_for("the About window", lambda: window_named(w, app, "About Tarlowen"))
-        if not w.check("About window shows", about is not None, "no frame named About Tarlowen"):
+        about = open_window("About Tarlowen", "About Tarlowen", "About window")
+        if about is None:
             return
         check_table(w, about, "About window", [
             ("label", "Tarlowen is programmed and distributed by", "", []),
@@ -406,9 +411,8 @@ def walk(w, proc, url, version, row_file, row, phrase, opened_file):
             w.check("%s: the %s at %s holds the offset" % (name(w, target), kind, where), not wrong, "; ".join(wrong))
 
     def preferences_window():
-        choose_menu(w, main_window, "Preferences...")
-        prefs = w.wait_for("the Preferences window", lambda: window_named(w, app, "Preferences"))
-        if not w.check("Preferences window shows", prefs is not None, "no frame named Preferences"):
+        prefs = open_window("Preferences...", "Preferences", "Preferences window")
+        if prefs is None:
             return
         check_table(w, prefs, "Preferences window", [
             ("panel", "Settings", "", []),  # the tab panel: named by its page, no focus of its own

@@ -6,9 +6,6 @@
 #include "Listbox.h"
 #include "Window1.h"
 
-#include <QCoreApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMimeData>
 
 #include <cstdio>
@@ -50,17 +47,9 @@ protected:
     // manager writes it: the path's bytes percent-encoded in a text/uri-list.
     static bool Drop(const QByteArray& path)
     {
-        QWidget* w = Window1()->Canvas1()._Widget();
         QMimeData mime;
         mime.setData("text/uri-list", "file://" + path.toPercentEncoding("/") + "\r\n");
-        const QPointF at(w->width() / 2.0, w->height() / 2.0);
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &drop);
-        return drop.isAccepted();
+        return DropMimeData(Window1()->Canvas1(), mime);
     }
 
     static QStringList Rows()

@@ -23,24 +23,19 @@
 using namespace TestSupport;
 
 namespace {
-class TextAreaTest : public ProgramTest {
+class TextAreaTest : public OutputAreaTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        Start();
-        area = &Window1()->OutputArea1();
-        view = qobject_cast<PlainTextView*>(area->_Editor());
-        ASSERT_NE(view, nullptr);
-        view->setFocus();
+        OutputAreaTest::SetUp();
+        if (!HasFatalFailure())
+            view->setFocus();
     }
     void Key(QKeySequence::StandardKey k)
     {
         const QKeyCombination c = QKeySequence(k)[0];
         QTest::keyClick(view, c.key(), c.keyboardModifiers());
     }
-    TextArea* area = nullptr;
-    PlainTextView* view = nullptr;
 };
 }
 

@@ -175,15 +175,13 @@ QString IdeographicProse(qsizetype length, unsigned seed)
     return s;
 }
 
-class TextViewAccessible : public ProgramTest {
+class TextViewAccessible : public OutputAreaTest {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        Start();
-        area = &Window1()->OutputArea1();
-        view = qobject_cast<PlainTextView*>(area->_Editor());
-        ASSERT_NE(view, nullptr);
+        OutputAreaTest::SetUp();
+        if (HasFatalFailure())
+            return;
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(view);
         ASSERT_NE(a, nullptr);
         ours = a->textInterface();
@@ -335,8 +333,6 @@ protected:
     }
 
     Watchdog watchdog;
-    TextArea* area = nullptr;
-    PlainTextView* view = nullptr;
     QAccessibleTextInterface* ours = nullptr;
     QPlainTextEdit edit;
     QAccessibleTextInterface* theirs = nullptr;
