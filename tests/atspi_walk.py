@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Reads and drives the real program through the accessibility bus, as a screen reader does.
 
-tests/test_atspi.cpp runs this inside a private D-Bus session (dbus-run-session), which
-starts the accessibility bus when it is first asked for. The walk starts its own X server
-and the program (the command after the last "--"), then prints one line per check,
-"ok WHAT" or "FAIL WHAT: DETAIL", and exits 0 only when every check passed.
+tests/test_atspi.cpp runs this on a private X server (DISPLAY) inside a private D-Bus
+session (dbus-run-session), which starts the accessibility bus when it is first asked for.
+The walk starts the program (the command after the last "--"), then prints one line per
+check, "ok WHAT" or "FAIL WHAT: DETAIL", and exits 0 only when every check passed.
 
 Every question to the program runs under a time-out. A program that stops answering fails
 the check that asked, every check after it is reported as not reached, and the walk ends.
@@ -14,7 +14,6 @@ import argparse
 import ctypes
 import faulthandler
 import os
-import select
 import signal
 import subprocess
 import sys
@@ -30,29 +29,8 @@ class Stopped(Exception):
 
 
 def die_with_parent():
-    # The X server and the program end with the walk, however it ends.
+    # The program ends with the walk, however it ends.
     ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
-def start_x_server():
-    """A private X server on a display it chooses itself, so parallel runs never collide."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        preexec_fn=die_with_parent)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 30
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-        chunk = os.read(read_end, 16) if ready else b""
-        if not chunk:
-            raise RuntimeError("the X server did not start")
-        number += chunk
-    os.close(read_end)
-    os.environ["DISPLAY"] = ":" + number.decode().strip()
-    return server
 
 
 class Walk:
@@ -256,7 +234,9 @@ def main():
         phrase = f.read()
     url, version = options.url, options.version
 
-    server = start_x_server()
+    if not os.environ.get("DISPLAY"):
+        print("FAIL the walk: no X server (DISPLAY) given", flush=True)
+        return 1
     global pyatspi, GLib
     import pyatspi  # after DISPLAY: the library finds the bus through the session
     from gi.repository import GLib
@@ -272,8 +252,6 @@ def main():
         if proc.poll() is None:
             proc.kill()
             proc.wait()
-        server.kill()
-        server.wait()
         log.close()
         with open(log.name, encoding="utf-8", errors="replace") as f:
             print("--- the program's output\n" + f.read() + "---", flush=True)

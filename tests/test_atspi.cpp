@@ -4,6 +4,7 @@
 // Preferences windows with pyatspi and checks what each control says and does, each
 // question under a time-out so that a program that stops answering fails the test.
 #include "TestSupport.h"
+#include "PrivateXServer.h"
 
 #include "Settings.h"
 
@@ -37,9 +38,10 @@ const char* const kPython = "/usr/bin/python3";
 QString MissingTools()
 {
     QStringList missing;
-    for (const char* tool : {"Xvfb", "dbus-run-session"})
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            missing << tool;
+    if (!PrivateXServer::Installed())
+        missing << "Xvfb";
+    if (QStandardPaths::findExecutable("dbus-run-session").isEmpty())
+        missing << "dbus-run-session";
     if (!QFileInfo("/usr/libexec/at-spi-bus-launcher").isExecutable())
         missing << "at-spi2-core";
     // Found, not imported: importing it looks for a bus, which is not there yet.
@@ -102,6 +104,10 @@ TEST(AccessibilityBus, AScreenReaderReadsAndDrivesEveryWindow)
                           "GNOME_DESKTOP_SESSION_ID", "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                           "AT_SPI_BUS_ADDRESS", "QT_QPA_PLATFORM"})
         env.remove(v);
+
+    const PrivateXServer x;
+    ASSERT_FALSE(x.Display().isEmpty()) << "the X server did not start";
+    env.insert("DISPLAY", x.Display());
 
     QProcess walk;
     walk.setProcessEnvironment(env);

@@ -1,6 +1,7 @@
 // The output area as an editor: what the user types, selects, cuts, pastes and undoes is
 // what Text returns, alongside what the program appended.
 #include "TestSupport.h"
+#include "PrivateXServer.h"
 
 #include "Controls.h"
 #include "EditCommands.h"
@@ -533,9 +534,10 @@ TEST_F(TextAreaTest, DoubleAndTripleClicksSelectAsQtsTextViewDoes)
 
 TEST_F(TextAreaTest, SelectingSetsTheX11SelectionAndTheMiddleButtonPastesIt)
 {
-    // The offscreen platform has no selection clipboard; under X11 this runs.
-    if (!QApplication::clipboard()->supportsSelection())
-        GTEST_SKIP() << "no selection clipboard on this platform";
+    // The offscreen platform has no selection clipboard: this runs under an X server.
+    if (RanUnderPrivateXServer())
+        return;
+    ASSERT_TRUE(QApplication::clipboard()->supportsSelection());
     area->SetText("one two\nthree four\nfive");
     view->setCursorPosition(8);
     for (int i = 0; i < 5; ++i)
