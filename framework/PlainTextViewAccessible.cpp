@@ -9,6 +9,52 @@
 
 namespace {
 
+// Whether the first strongly directed character of the line is right-to-left, which is
+// how Qt's text documents give a line with no direction of its own one.
+bool startsRightToLeft(QStringView line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        char32_t c = line[i].unicode();
+        if (line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(line[i], line[i + 1]), ++i;
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+            return false;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// A run of plain text in this font, in the terms and order Qt's text widgets use
+// (IAccessible2 text attributes).
+QString fontAttributes(const QFont& font, bool rightToLeft)
+{
+    QString a;
+    QString family = font.family();
+    if (!family.isEmpty()) {
+        for (const char* special : {"\\", ":", ",", "=", ";", "\""})
+            family.replace(QLatin1String(special), QLatin1String("\\") + QLatin1String(special));
+        a += "font-family:\"" + family + "\";";
+    }
+    if (const int size = font.pointSize())
+        a += QStringLiteral("font-size:%1pt;").arg(size);
+    a += font.weight() > QFont::Normal ? "font-weight:bold;" : "font-weight:normal;";
+    a += font.style() == QFont::StyleItalic    ? "font-style:italic;"
+         : font.style() == QFont::StyleOblique ? "font-style:oblique;"
+                                               : "font-style:normal;";
+    if (font.underline())
+        a += "text-underline-style:solid;text-underline-type:single;";
+    if (rightToLeft)
+        a += "writing-mode:rl;";
+    a += "text-position:baseline;text-align:left;";
+    return a;
+}
+
 class AccessibleTextView : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
@@ -101,12 +147,33 @@ public:
         return pos < 0 ? -1 : accessibleOffset(pos);
     }
     void scrollToSubstring(int start, int) override { view()->ensureVisible(start); }
+    // The view's font, as Qt's own text widgets describe plain text: one run per line, and
+    // one for the line break after it. -1 and the end of the text ask about the last
+    // character, -2 about the caret's.
     QString attributes(int offset, int* start, int* end) const override
     {
-        *start = 0;
-        *end = characterCount();
-        Q_UNUSED(offset);
-        return QString();
+        if (offset == -2)
+            offset = cursorPosition();
+        const int count = characterCount();
+        if (offset == -1 || offset == count)
+            offset = count - 1;
+        if (offset < 0 || offset > count) {
+            *start = *end = -1;
+            return QString();
+        }
+        const QStringView t = view()->text();
+        const qsizetype lineStart = t.first(offset).lastIndexOf(u'\n') + 1;
+        qsizetype lineEnd = t.indexOf(u'\n', offset);
+        if (lineEnd < 0)
+            lineEnd = t.size();
+        if (offset == lineEnd) {
+            *start = offset;
+            *end = offset + 1;
+        } else {
+            *start = accessibleOffset(lineStart);
+            *end = accessibleOffset(lineEnd);
+        }
+        return fontAttributes(view()->font(), startsRightToLeft(t.sliced(lineStart, lineEnd - lineStart)));
     }
 
     // Lines are the rows shown; the other units as Qt's own text widgets answer, with an

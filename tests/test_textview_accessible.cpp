@@ -366,6 +366,44 @@ TEST_F(TextViewAccessible, SmallTextsAnswerAsQtsOwnViewAtEveryOffset)
     }
 }
 
+// The font as a screen reader learns it, run by run: one run per line and one per line
+// break, at every offset, the caret's (-2) and the last character's (-1 and the end) too.
+TEST_F(TextViewAccessible, TextAttributesAreQtsOwnViewsAtEveryOffset)
+{
+    const QString texts[] = {
+        "", "x", "one\n\ntwo\n", "\n",
+        // A line is right-to-left when its first strong character is.
+        QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD abc\n123 \u0645\u0631\u062D\u0628\u0627\nabc \u05D0\n\U0001D400\u05D0"),
+    };
+    QFont styled = view->font();
+    styled.setBold(true);
+    styled.setItalic(true);
+    styled.setUnderline(true);
+    styled.setPointSize(15);
+    QFont pixels = view->font();
+    pixels.setPixelSize(13);
+    for (const QFont& font : {view->font(), styled, pixels}) {
+        view->setFont(font);
+        edit.setFont(font);
+        for (const QString& text : texts) {
+            SCOPED_TRACE(testing::PrintToString(text) + " in " + font.toString().toStdString());
+            ASSERT_NO_FATAL_FAILURE(SetBoth(text));
+            CaretsAt(int(text.size()) / 2);
+            for (int o = -2; o <= int(text.size()) + 1; ++o) {
+                SCOPED_TRACE(o);
+                Answer a, b;
+                a.text = ours->attributes(o, &a.start, &a.end);
+                b.text = theirs->attributes(o, &b.start, &b.end);
+                EXPECT_EQ(a.text, b.text);
+                EXPECT_EQ(std::pair(a.start, a.end), std::pair(b.start, b.end));
+                if (o == 0 && !text.isEmpty()) {
+                    EXPECT_TRUE(a.text.contains("font-family:")) << a.text.toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST_F(TextViewAccessible, ProseAnswersAsQtsOwnViewAtEveryOffset)
 {
     const QString text = Prose(900, 11) + "\n" + Prose(1500, 12) + "\n\n  " + Prose(600, 13) + ".\n";
