@@ -126,8 +126,9 @@ void WindowP::_CreateControls0()
     field(top, 3);
 
     auto* address = place(Register(std::make_unique<TextField>(), "AddressField", -1, panel, kSystemFiles), 70, 100, 460, 22);
-    field(address, 0);
+    // Named before anything it holds is announced.
     address->SetAccessibleName("Data folder");
+    field(address, 0);
 
     auto* check01 = place(Register(std::make_unique<TextField>(), "EditFieldA", -1, panel, kSettings), 292, 89, 30, 22);
     field(check01, 0);

@@ -137,11 +137,12 @@ QLabel* StaticText::label() const { return static_cast<QLabel*>(_Widget()); }
 String StaticText::Text() const { return static_cast<LabelWidget*>(label())->full; }
 void StaticText::SetText(const String& t)
 {
-    static_cast<LabelWidget*>(label())->full = t;
-    static_cast<LabelWidget*>(label())->Refresh();
-    // Read out whole, not as the shortened text on screen.
+    // Read out whole, not as the shortened text on screen; named before the new text is
+    // announced.
     if (!_HasAccessibleName())
         label()->setAccessibleName(t);
+    static_cast<LabelWidget*>(label())->full = t;
+    static_cast<LabelWidget*>(label())->Refresh();
 }
 void StaticText::SetTextColor(Color c)
 {
@@ -186,30 +187,17 @@ public:
 };
 
 // A field is announced by the label just before it on its row, as a form is read; the
-// label may belong to another parent (a group box around both).
-class FieldNamer : public QObject {
-public:
-    explicit FieldNamer(TextField* f) : f_(f) {}
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Show && !f_->_HasAccessibleName())
-            nameFromLabel();
-        return false;
-    }
-
-private:
-    void nameFromLabel()
-    {
-        const StaticText* label = _LabelOf(*f_);
-        if (!label)
-            return;
-        String name = label->Text().trimmed();
-        if (name.endsWith(u':'))
-            name.chop(1);
-        f_->_Widget()->setAccessibleName(name.trimmed());
-    }
-    TextField* f_;
-};
+// label may belong to another parent (a group box around both). Empty without one.
+String nameFromLabel(const TextField& f)
+{
+    const StaticText* label = _LabelOf(f);
+    if (!label)
+        return {};
+    String name = label->Text().trimmed();
+    if (name.endsWith(u':'))
+        name.chop(1);
+    return name.trimmed();
+}
 
 class FieldEdit : public QLineEdit {
 public:
@@ -264,9 +252,6 @@ TextField::TextField()
     auto* e = new FieldEdit(this);
     e->setValidator(new OneLineValidator(e));
     _SetWidget(e);
-    auto* namer = new FieldNamer(this);
-    namer->setParent(e);
-    e->installEventFilter(namer);
     QObject::connect(e, &QLineEdit::cursorPositionChanged, [this] {
         _CallProgram(SelChange);
     });
@@ -512,6 +497,13 @@ public:
     {
         if (t == QAccessible::Value)
             return readable() ? edit()->text() : edit()->displayText();
+        // Found when asked, so that a field has its label's name from the first time it
+        // is announced, before it shows.
+        if (t == QAccessible::Name && !edit()->owner->_HasAccessibleName()) {
+            const String name = nameFromLabel(*edit()->owner);
+            if (!name.isEmpty())
+                return name;
+        }
         return QAccessibleWidget::text(t);
     }
     void setText(QAccessible::Text t, const QString& text) override
@@ -587,11 +579,10 @@ public:
         return edit()->rect().contains(p) ? edit()->cursorPositionAt(p) : -1;
     }
     void scrollToSubstring(int start, int) override { edit()->setCursorPosition(start); }
+    // As QLineEdit: no attributes, and no run around the offset.
     QString attributes(int offset, int* start, int* end) const override
     {
-        Q_UNUSED(offset);
-        *start = 0;
-        *end = characterCount();
+        *start = *end = offset;
         return {};
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override

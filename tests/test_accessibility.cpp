@@ -257,6 +257,16 @@ TEST_F(Accessibility, AFieldAnswersForEveryUnitOfItsText)
     EXPECT_EQ(phrase.Text(), "Many more words. Then more");
     EXPECT_FALSE(text->characterRect(0).isEmpty());
     EXPECT_EQ(text->offsetAtPoint(text->characterRect(2).center()), 2);
+
+    // Text attributes as a QLineEdit gives them.
+    QLineEdit theirs(phrase.Text());
+    QAccessibleTextInterface* theirText = QAccessible::queryAccessibleInterface(&theirs)->textInterface();
+    for (int offset : {-2, -1, 0, 5, 26, 27}) {
+        SCOPED_TRACE(offset);
+        int theirStart = -9, theirEnd = -9;
+        EXPECT_EQ(text->attributes(offset, &start, &end), theirText->attributes(offset, &theirStart, &theirEnd));
+        EXPECT_EQ(std::pair(start, end), std::pair(theirStart, theirEnd));
+    }
 }
 
 TEST_F(Accessibility, TheOutputAreaReadsAndChangesItsText)

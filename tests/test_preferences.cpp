@@ -1,6 +1,7 @@
 // The preferences: reading the file at start-up, the Preferences window, its buttons,
 // and saving before the restart.
 #include "TestSupport.h"
+#include "PrivateXServer.h"
 
 #include "App.h"
 #include "Application.h"
@@ -14,10 +15,13 @@
 #include "Window1.h"
 #include "WindowP.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTabBar>
 #include <QTest>
 
@@ -265,6 +269,53 @@ TEST_F(Preferences, TheWindowAsDesigned)
     EXPECT_EQ(p->ExField1()._Widget()->mapTo(p->_Content(), QPoint(0, 0)), QPoint(130, 112));
     EXPECT_EQ(p->AddressField()._Widget()->mapTo(p->_Content(), QPoint(0, 0)), QPoint(70, 100));
     EXPECT_EQ(p->CloseButton1()._Widget()->mapTo(p->_Content(), QPoint(0, 0)), QPoint(262, 375));
+}
+
+// The hidden window is made and filled in at start-up, where a screen reader already
+// hears it: nothing of it may be announced before it has the name it keeps once shown.
+TEST_F(Preferences, NoControlIsAnnouncedBeforeItHasItsName)
+{
+    if (RanUnderPrivateXServer(AccessibilityBus::With))
+        return;
+    struct Announced {
+        QPointer<QObject> object;
+        int child;
+        QAccessible::Event type;
+        QString name;
+    };
+    static std::vector<Announced> announced;
+    announced.clear();
+    const auto previous = QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
+        QAccessibleInterface* a = e->accessibleInterface();
+        announced.push_back({e->object(), e->child(), e->type(), a ? a->text(QAccessible::Name) : QString()});
+    });
+    // Qt sends its events only while a screen reader listens.
+    ASSERT_TRUE(WaitFor(QAccessible::isActive, 30000));
+    // The update check on, so that its box is ticked as after a restart.
+    StartWith("100\n50\n1\n");
+    class WindowP* p = ShowPrefs();
+    QAccessible::installUpdateHandler(previous);
+
+    ASSERT_TRUE(p->CheckBox1().Value());
+    int checked = 0;
+    for (const Announced& a : announced) {
+        auto* w = qobject_cast<QWidget*>(a.object.data());
+        if (!w || w->window() != p->_Widget())
+            continue;
+        QAccessibleInterface* now = QAccessible::queryAccessibleInterface(w);
+        if (now && a.child >= 0)
+            now = now->child(a.child);
+        ASSERT_NE(now, nullptr);
+        const QString name = now->text(QAccessible::Name);
+        EXPECT_EQ(a.name, name) << "event " << a.type << " of a " << w->metaObject()->className();
+        checked += !w->isWindow();
+    }
+    // The fields' texts and the box's value were announced, under their names.
+    EXPECT_GT(checked, 0);
+    const auto nameOf = [](RectControl& c) { return QAccessible::queryAccessibleInterface(c._Widget())->text(QAccessible::Name); };
+    EXPECT_EQ(nameOf(p->ExField1()), "H");
+    EXPECT_EQ(nameOf(p->ExField2()), "V");
+    EXPECT_EQ(nameOf(p->CheckBox1()), "Run update notification upon startup");
 }
 
 TEST_F(Preferences, TabsShowOnlyTheirOwnControls)
