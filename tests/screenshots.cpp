@@ -23,12 +23,14 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtMath>
 #include <cstdio>
 #include <functional>
 
 namespace {
 QString g_out;
 QString g_suffix;  // "@1.5x" in a run at another display scale
+QString g_platform;  // QT_QPA_PLATFORM as this program was given it
 
 void save(Window* w, const QString& name)
 {
@@ -110,21 +112,39 @@ void shootAtScale(const QString& scale)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_SCALE_FACTOR", scale);
     env.insert(kScaleVariable, scale);
+    env.insert("QT_QPA_PLATFORM", g_platform);
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::ForwardedChannels);
     run.start(QCoreApplication::applicationFilePath(), {g_out});
     if (!run.waitForFinished(120000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
         std::fprintf(stderr, "the run at scale %s failed\n", qPrintable(scale));
 }
+
+// The offscreen platform's own screen is 800 x 800 pixels: at 1.5 and 2 times the windows
+// are larger than it, are placed above and left of it, and the Preferences window shows
+// negative positions. A screen of the same size in points at every scale keeps them on it.
+void useScreenOfLogicalSize(const QTemporaryDir& dir, double scale)
+{
+    if (!g_platform.isEmpty() && g_platform != "offscreen")
+        return;
+    const QString file = dir.filePath("screens.json");
+    const int width = qCeil(1280 * scale), height = qCeil(1024 * scale);
+    TestSupport::WriteFile(file, QStringLiteral(R"({"screens":[{"name":"screen","x":0,"y":0,"width":%1,"height":%2,"logicalDpi":96}]})")
+                                     .arg(width)
+                                     .arg(height)
+                                     .toUtf8());
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).toLocal8Bit());
+}
 }
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString scale = qEnvironmentVariable(kScaleVariable);
     if (!scale.isEmpty())
         qputenv("QT_SCALE_FACTOR", scale.toLocal8Bit());
+    g_platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const QTemporaryDir screens;
+    useScreenOfLogicalSize(screens, scale.isEmpty() ? 1.0 : scale.toDouble());
     QApplication app(argc, argv);
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(g_out);
