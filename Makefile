@@ -64,7 +64,9 @@ fuzz: deps
 screenshots: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/Tarlowen/tests/screenshots screenshots
 
-# The program against awk and sed on 10,000 to 1,000,000 lines (bench/run).
+# The program against awk on files of 10,000, 100,000 and 1,000,000 lines (bench/run):
+# each mode three times, awk and the program in turns, every export compared byte for
+# byte with awk's output (sed only reads the benchmark program's result line).
 bench: build
 	BUILD=$(abspath $(BUILD)) NO_BUILD=1 bench/run
 
@@ -72,7 +74,8 @@ bench: build
 bench-longline: build
 	BUILD=$(abspath $(BUILD)) NO_BUILD=1 bench/run-longline
 
-# A screen reader's word and line questions on a million lines (bench/run-accessible).
+# A screen reader's four kinds of question (the word, line, character and sentence at an
+# offset) on the output of a million lines (bench/run-accessible).
 bench-accessible: build
 	BUILD=$(abspath $(BUILD)) NO_BUILD=1 bench/run-accessible
 
