@@ -1,6 +1,7 @@
 #include "PlainTextView.h"
 
 #include "Strings.h"
+#include "TextSegments.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
@@ -23,10 +23,6 @@ constexpr int kMargin = 4;
 constexpr size_t kCachedLayouts = 512;
 // Appended text waits in a buffer of this many characters until the program yields.
 constexpr qsizetype kLaterSize = 1 << 18;
-
-// The punctuation Qt's word moves treat as words of their own.
-bool isWordSeparator(QChar c) { return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").contains(c); }
-
 
 } // namespace
 
@@ -819,18 +815,9 @@ qsizetype PlainTextView::nextPosition(qsizetype pos, bool words) const
         return buf_.nextCluster(pos);
     if (pos >= buf_.size())
         return buf_.size();
-    TextBuffer::Place p = buf_.placeOf(pos);
-    if (pos == buf_.lineEnd(p.line))
+    if (buf_.text().at(pos) == u'\n')
         return pos + 1;
-    for (;;) {
-        const int lpos = toLayout(p.line, p.piece, pos);
-        const int next = layoutFor(p.line, p.piece)->nextCursorPosition(lpos, QTextLayout::SkipWords);
-        pos = next > lpos ? fromLayout(p.line, p.piece, next) : buf_.pieceEnd(p.line, p.piece);
-        // A word cut by a piece's end goes on in the next piece.
-        if (pos != buf_.pieceEnd(p.line, p.piece) || !cutsWord(p.line, p.piece + 1))
-            return pos;
-        ++p.piece;
-    }
+    return TextSegments::nextWordStop(buf_.text(), pos);
 }
 
 qsizetype PlainTextView::previousPosition(qsizetype pos, bool words) const
@@ -839,35 +826,9 @@ qsizetype PlainTextView::previousPosition(qsizetype pos, bool words) const
         return buf_.previousCluster(pos);
     if (pos <= 0)
         return 0;
-    TextBuffer::Place p = buf_.placeOf(pos);
-    if (pos == buf_.lineStart(p.line))
+    if (buf_.text().at(pos - 1) == u'\n')
         return pos - 1;
-    if (p.column == 0)
-        --p.piece;  // from the end of the piece before
-    for (;;) {
-        const int lpos = toLayout(p.line, p.piece, pos);
-        const int prev = layoutFor(p.line, p.piece)->previousCursorPosition(lpos, QTextLayout::SkipWords);
-        pos = prev < lpos ? fromLayout(p.line, p.piece, prev) : buf_.pieceStart(p.line, p.piece);
-        if (pos != buf_.pieceStart(p.line, p.piece) || !cutsWord(p.line, p.piece))
-            return pos;
-        --p.piece;
-    }
-}
-
-// Whether a word move that reaches the piece's start goes on past it, as it would in the
-// whole line: the characters either side are of one kind for Qt's word moves (blank,
-// word separator or other). Pieces pulled back to a word's start are not.
-bool PlainTextView::cutsWord(qsizetype line, qsizetype piece) const
-{
-    if (piece <= 0 || piece >= buf_.pieceCount(line))
-        return false;
-    const auto kind = [](QChar c) {
-        if (c.isSpace())
-            return 0;
-        return isWordSeparator(c) ? 1 : 2;
-    };
-    const qsizetype s = buf_.pieceStart(line, piece);
-    return kind(buf_.text().at(s - 1)) == kind(buf_.text().at(s));
+    return TextSegments::previousWordStop(buf_.text(), pos);
 }
 
 void PlainTextView::moveVertically(qsizetype rows, bool keepAnchor)
@@ -1193,39 +1154,6 @@ void PlainTextView::mouseReleaseEvent(QMouseEvent* e)
     QAbstractScrollArea::mouseReleaseEvent(e);
 }
 
-// The word a double click selects, as Qt's text views find it: back to the start of the
-// run of letters (or of word separators) at or before pos, then to its end.
-void PlainTextView::wordAt(qsizetype pos, qsizetype* from, qsizetype* to) const
-{
-    const QString& t = buf_.text();
-    const qsizetype line = buf_.lineOf(pos), start = buf_.lineStart(line), end = buf_.lineEnd(line);
-    const auto blank = [&](qsizetype i) { return t.at(i).isSpace(); };
-    const auto separator = [&](qsizetype i) { return isWordSeparator(t.at(i)); };
-    qsizetype s = pos;
-    if (pos > start && !(pos == end && (blank(pos - 1) || separator(pos - 1)))) {
-        s = pos < end ? pos + 1 : pos;
-        while (s > start && blank(s - 1))
-            --s;
-        if (s > start && separator(s - 1)) {
-            while (s > start && separator(s - 1))
-                --s;
-        } else {
-            while (s > start && !blank(s - 1) && !separator(s - 1))
-                --s;
-        }
-    }
-    qsizetype e = s;
-    if (e < end && separator(e)) {
-        while (e < end && separator(e))
-            ++e;
-    } else {
-        while (e < end && !blank(e) && !separator(e))
-            ++e;
-    }
-    *from = s;
-    *to = e;
-}
-
 // Extends the selection from the word or line first selected to the one at pos.
 void PlainTextView::selectUnitsAt(qsizetype pos)
 {
@@ -1235,7 +1163,9 @@ void PlainTextView::selectUnitsAt(qsizetype pos)
         from = buf_.lineStart(line);
         to = line + 1 < buf_.lineCount() ? buf_.lineStart(line + 1) : buf_.lineEnd(line);
     } else {
-        wordAt(pos, &from, &to);
+        const TextSegments::Span w = TextSegments::wordAt(buf_.text(), pos);
+        from = w.from;
+        to = w.to;
     }
     if (from < unitFrom_) {
         anchor_ = unitTo_;
@@ -1253,7 +1183,10 @@ void PlainTextView::mouseDoubleClickEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return;
     const qsizetype pos = posAt(e->position().toPoint());
-    wordAt(pos, &unitFrom_, &unitTo_);
+    // As Qt's text views find it: the run of letters (or of punctuation) at or before pos.
+    const TextSegments::Span w = TextSegments::wordAt(buf_.text(), pos);
+    unitFrom_ = w.from;
+    unitTo_ = w.to;
     dragUnit_ = Unit::Word;
     anchor_ = unitFrom_;
     cursor_ = unitTo_;

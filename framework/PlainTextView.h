@@ -164,8 +164,6 @@ private:
     void moveVertically(qsizetype rows, bool keepAnchor);
     qsizetype nextPosition(qsizetype pos, bool words) const;
     qsizetype previousPosition(qsizetype pos, bool words) const;
-    bool cutsWord(qsizetype line, qsizetype piece) const;
-    void wordAt(qsizetype pos, qsizetype* from, qsizetype* to) const;
     void selectUnitsAt(qsizetype pos);
     // The selection as the X11 primary selection, where there is one.
     void setPrimarySelection();

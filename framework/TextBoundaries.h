@@ -2,7 +2,9 @@
 // Where the characters, words, sentences and paragraphs of a plain text begin and end, as
 // Qt's own text widgets tell a screen reader. Every answer reads only the text near the
 // position, so it costs the same in a short text and in a million lines; only a unit that
-// is itself long (a paragraph, a sentence or word without end) costs its length.
+// is itself long (a paragraph, a sentence or word without end) costs its length, and the
+// boundary finder never sees more than a few hundred characters. Characters and words are
+// those of TextSegments, as the caret's.
 //
 // Paragraphs are the runs between line feeds, which belong to none of them. A position is
 // 0..size; positions are not snapped to character starts.
