@@ -1,5 +1,6 @@
 #include "PlainTextView.h"
 
+#include "Seams.h"
 #include "Strings.h"
 #include "TextSegments.h"
 
@@ -23,6 +24,8 @@ constexpr int kMargin = 4;
 constexpr size_t kCachedLayouts = 512;
 // Appended text waits in a buffer of this many characters until the program yields.
 constexpr qsizetype kLaterSize = 1 << 18;
+
+bool screenReaderListens() { return Seams::Current().screenReaderListens(); }
 
 } // namespace
 
@@ -65,7 +68,9 @@ void PlainTextView::setText(const QString& t)
 {
     pending_.clear();
     pendingUsed_ = 0;
-    const QString old = buf_.text();
+    // A screen reader knows the text up to what was last announced.
+    const QString old = unannouncedFrom_ < 0 ? buf_.text() : buf_.text().left(unannouncedFrom_);
+    unannouncedFrom_ = -1;
     buf_.setText(t);
     cursor_ = anchor_ = 0;
     wantedX_ = -1;
@@ -77,7 +82,7 @@ void PlainTextView::setText(const QString& t)
     verticalScrollBar()->setValue(0);
     settingScroll_ = false;
     viewport()->update();
-    if (QAccessible::isActive()) {
+    if (screenReaderListens()) {
         QAccessibleTextUpdateEvent ev(this, 0, old, buf_.text());
         QAccessible::updateAccessibility(&ev);
     }
@@ -91,11 +96,16 @@ void PlainTextView::appendText(const QString& t)
         return;
     const qsizetype from = buf_.size();
     buf_.append(t);
+    announceAppended(from);
+}
+
+void PlainTextView::announceAppended(qsizetype from)
+{
     updateScrollBars();
     // Only the last line shown may have changed; new lines below it show when scrolled to.
     if (buf_.lineOf(from) < top_.line + visibleLines() + 1)
         viewport()->update();
-    if (QAccessible::isActive()) {
+    if (screenReaderListens()) {
         QAccessibleTextInsertEvent ev(this, accessibleOffset(from), buf_.text().mid(from));
         QAccessible::updateAccessibility(&ev);
     }
@@ -128,11 +138,23 @@ void PlainTextView::appendLater(const QString& t)
 
 void PlainTextView::bringIn()
 {
+    takeInPending();
+    if (unannouncedFrom_ < 0)
+        return;
+    const qsizetype from = unannouncedFrom_;
+    unannouncedFrom_ = -1;  // before the signals, which may append again
+    announceAppended(from);
+}
+
+void PlainTextView::takeInPending()
+{
     if (pendingUsed_ == 0)
         return;
+    if (unannouncedFrom_ < 0)
+        unannouncedFrom_ = buf_.size();
     pending_.truncate(pendingUsed_);
-    pendingUsed_ = 0;  // before the signals, which may append again
-    appendText(pending_);
+    pendingUsed_ = 0;
+    buf_.append(pending_);
 }
 
 bool PlainTextView::event(QEvent* e)
@@ -196,7 +218,7 @@ void PlainTextView::edited(const TextBuffer::Edit& e)
         top_ = Row{top_.line, 0, 0};
     top_.row = 0;
     updateScrollBars();
-    if (QAccessible::isActive()) {
+    if (screenReaderListens()) {
         const int at = accessibleOffset(e.pos);
         if (e.removed.isEmpty()) {
             QAccessibleTextInsertEvent ev(this, at, e.inserted);
@@ -731,7 +753,7 @@ void PlainTextView::setCursorPosition(qsizetype pos, bool keepAnchor)
         anchor_ = cursor_;
     buf_.endTyping();
     cursorMoved();
-    if (QAccessible::isActive() && (hadSelection || hasSelection())) {
+    if (screenReaderListens() && (hadSelection || hasSelection())) {
         QAccessibleTextSelectionEvent ev(this, accessibleOffset(qMin(cursor_, anchor_)), accessibleOffset(qMax(cursor_, anchor_)));
         ev.setCursorPosition(accessibleOffset(cursor_));
         QAccessible::updateAccessibility(&ev);
@@ -750,7 +772,7 @@ void PlainTextView::cursorMoved()
 
 void PlainTextView::notifyCursor()
 {
-    if (QAccessible::isActive()) {
+    if (screenReaderListens()) {
         QAccessibleTextCursorEvent ev(this, accessibleOffset(cursor_));
         QAccessible::updateAccessibility(&ev);
     }

@@ -35,6 +35,9 @@ struct Hooks {
     std::function<String()> executablePath;
     // Read a picture file; a null image when it is no regular file or can't be read.
     std::function<QImage(const String& path)> readPicture;
+    // Whether a screen reader listens, so the text views send their accessibility events
+    // (a test says yes and records them with QAccessible::installUpdateHandler).
+    std::function<bool()> screenReaderListens;
 };
 // The hooks in force. Start with the real ones.
 Hooks& Current();

@@ -109,8 +109,9 @@ qsizetype sentenceEnd(QStringView t, qsizetype pos)
         qsizetype to = qMin(t.size(), mark + kSentenceStretch);
         if (const qsizetype lf = t.sliced(mark, to - mark).indexOf(u'\n'); lf >= 0)
             to = mark + lf;
+        // Boundaries before the mark would follow an earlier mark, of which there is none.
         qsizetype next = -1;
-        sentenceBoundaries(t, lo, to, [&](qsizetype b) {
+        sentenceBoundaries(t, qMax(lo, mark + 1), to, [&](qsizetype b) {
             next = b;
             return true;
         });

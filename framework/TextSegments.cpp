@@ -15,6 +15,7 @@ enum : uint8_t {
     kStandsAlone = 4,     // as the character before a settled cluster start
     kStartsCluster = 8,   // as the character at a settled cluster start
     kHighSurrogate = 16,
+    kEndsSentence = 32,   // see mayEndSentence
 };
 
 bool inRanges(char16_t c, std::initializer_list<std::pair<char16_t, char16_t>> ranges)
@@ -60,6 +61,24 @@ bool startsCluster(QChar c)
     }
 }
 
+// The code units after which QTextBoundaryFinder may end a sentence: full stops, question
+// and exclamation marks of every script, line and paragraph separators (the tests ask the
+// finder for every code unit).
+bool endsSentence(char16_t c)
+{
+    return inRanges(c, {{0xA, 0xA},       {0xD, 0xD},       {0x21, 0x21},     {0x2E, 0x2E},     {0x3F, 0x3F},
+                        {0x85, 0x85},     {0x589, 0x589},   {0x61D, 0x61F},   {0x6D4, 0x6D4},   {0x700, 0x702},
+                        {0x7F9, 0x7F9},   {0x837, 0x837},   {0x839, 0x839},   {0x83D, 0x83E},   {0x964, 0x965},
+                        {0x104A, 0x104B}, {0x1362, 0x1362}, {0x1367, 0x1368}, {0x166E, 0x166E}, {0x1735, 0x1736},
+                        {0x1803, 0x1803}, {0x1809, 0x1809}, {0x1944, 0x1945}, {0x1AA8, 0x1AAB}, {0x1B5A, 0x1B5B},
+                        {0x1B5E, 0x1B5F}, {0x1B7D, 0x1B7E}, {0x1C3B, 0x1C3C}, {0x1C7E, 0x1C7F}, {0x2024, 0x2024},
+                        {0x2028, 0x2029}, {0x203C, 0x203D}, {0x2047, 0x2049}, {0x2E2E, 0x2E2E}, {0x2E3C, 0x2E3C},
+                        {0x2E53, 0x2E54}, {0x3002, 0x3002}, {0xA4FF, 0xA4FF}, {0xA60E, 0xA60F}, {0xA6F3, 0xA6F3},
+                        {0xA6F7, 0xA6F7}, {0xA876, 0xA877}, {0xA8CE, 0xA8CF}, {0xA92F, 0xA92F}, {0xA9C8, 0xA9C9},
+                        {0xAA5D, 0xAA5F}, {0xAAF0, 0xAAF1}, {0xABEB, 0xABEB}, {0xFE52, 0xFE52}, {0xFE56, 0xFE57},
+                        {0xFF01, 0xFF01}, {0xFF0E, 0xFF0E}, {0xFF1F, 0xFF1F}, {0xFF61, 0xFF61}});
+}
+
 bool isQtWordSeparator(char16_t c) { return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").contains(QChar(c)); }
 
 const uint8_t* classes()
@@ -81,6 +100,8 @@ const uint8_t* classes()
                 bits |= kStartsCluster;
             if (c.isHighSurrogate())
                 bits |= kHighSurrogate;
+            if (endsSentence(char16_t(u)))
+                bits |= kEndsSentence;
             t[u] = bits;
         }
         return t;
@@ -90,28 +111,30 @@ const uint8_t* classes()
 
 uint8_t classOf(QChar c) { return classes()[c.unicode()]; }
 
-// The code units after which the finder may end a sentence, asked of it once: full stops,
-// question and exclamation marks of every script, line and paragraph separators. Each
-// stands between a word and a capital, where only such a character makes a boundary.
-const std::array<bool, 0x10000>& sentenceEnders()
+// The first i in [from, to) whose class has any of the bits, or to; the last one, or
+// from - 1. Four loads at a time: a long run of letters is read at memory speed.
+qsizetype firstWith(const char16_t* p, qsizetype from, qsizetype to, uint8_t bits)
 {
-    static const std::array<bool, 0x10000> table = [] {
-        QString probe;
-        probe.reserve(5 * 0x10000);
-        for (uint32_t u = 0; u < 0x10000; ++u) {
-            const QChar c{char16_t(QChar::isSurrogate(u) ? u'x' : u)};
-            probe += u'x';
-            probe += c;
-            probe += QStringView(u" Y ");
-        }
-        std::array<bool, 0x10000> t{};
-        QTextBoundaryFinder f(QTextBoundaryFinder::Sentence, probe);
-        for (qsizetype b = f.toNextBoundary(); b >= 0 && b < probe.size(); b = f.toNextBoundary())
-            if (b % 5 == 2 || b % 5 == 3)
-                t[size_t(b / 5)] = true;
-        return t;
-    }();
-    return table;
+    const uint8_t* cls = classes();
+    qsizetype i = from;
+    for (; i + 4 <= to; i += 4)
+        if ((cls[p[i]] | cls[p[i + 1]] | cls[p[i + 2]] | cls[p[i + 3]]) & bits)
+            break;
+    while (i < to && !(cls[p[i]] & bits))
+        ++i;
+    return i;
+}
+
+qsizetype lastWith(const char16_t* p, qsizetype from, qsizetype to, uint8_t bits)
+{
+    const uint8_t* cls = classes();
+    qsizetype i = to;
+    for (; i - 4 >= from; i -= 4)
+        if ((cls[p[i - 1]] | cls[p[i - 2]] | cls[p[i - 3]] | cls[p[i - 4]]) & bits)
+            break;
+    while (i > from && !(cls[p[i - 1]] & bits))
+        --i;
+    return i - 1;
 }
 
 // The cluster start nearest before or at pos, not before floor: a line's start or a
@@ -221,8 +244,7 @@ qsizetype runEnd(QStringView t, qsizetype pos)
         while (pos < n && (cls[p[pos]] & kPunctuation))
             ++pos;
     } else {
-        while (pos < n && !(cls[p[pos]] & (kBlank | kPunctuation)))
-            ++pos;
+        pos = firstWith(p, pos, n, kBlank | kPunctuation);
     }
     return pos;
 }
@@ -235,8 +257,7 @@ qsizetype runStart(QStringView t, qsizetype pos)
         while (pos > 0 && (cls[p[pos - 1]] & kPunctuation))
             --pos;
     } else {
-        while (pos > 0 && !(cls[p[pos - 1]] & (kBlank | kPunctuation)))
-            --pos;
+        pos = lastWith(p, 0, pos, kBlank | kPunctuation) + 1;
     }
     return pos;
 }
@@ -276,7 +297,7 @@ qsizetype previousWordStop(QStringView t, qsizetype pos)
 
 bool mayEndSentence(QStringView t, qsizetype i)
 {
-    if (sentenceEnders()[t[i].unicode()])
+    if (classOf(t[i]) & kEndsSentence)
         return true;
     // Above the plane of code units, any punctuation of that kind may.
     if (!t[i].isHighSurrogate() || i + 1 >= t.size() || !t[i + 1].isLowSurrogate())
@@ -286,24 +307,20 @@ bool mayEndSentence(QStringView t, qsizetype i)
 
 qsizetype nextSentenceEnd(QStringView t, qsizetype from, qsizetype to)
 {
-    const std::array<bool, 0x10000>& enders = sentenceEnders();
-    const uint8_t* cls = classes();
-    const char16_t* p = t.utf16();
-    for (qsizetype i = from; i < to; ++i)
-        if ((enders[p[i]] || (cls[p[i]] & kHighSurrogate)) && mayEndSentence(t, i))
+    for (qsizetype i = from;; ++i) {
+        i = firstWith(t.utf16(), i, to, kEndsSentence | kHighSurrogate);
+        if (i == to || mayEndSentence(t, i))
             return i;
-    return to;
+    }
 }
 
 qsizetype lastSentenceEnd(QStringView t, qsizetype from, qsizetype to)
 {
-    const std::array<bool, 0x10000>& enders = sentenceEnders();
-    const uint8_t* cls = classes();
-    const char16_t* p = t.utf16();
-    for (qsizetype i = to - 1; i >= from; --i)
-        if ((enders[p[i]] || (cls[p[i]] & kHighSurrogate)) && mayEndSentence(t, i))
+    for (qsizetype i = to;; --i) {
+        i = lastWith(t.utf16(), from, i, kEndsSentence | kHighSurrogate);
+        if (i < from || mayEndSentence(t, i))
             return i;
-    return -1;
+    }
 }
 
 // --- The boundary finder
