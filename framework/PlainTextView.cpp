@@ -26,6 +26,7 @@ constexpr size_t kCachedLayouts = 512;
 constexpr qsizetype kLaterSize = 1 << 18;
 
 bool screenReaderListens() { return Seams::Current().screenReaderListens(); }
+void tellScreenReader(QAccessibleEvent* event) { Seams::Current().tellScreenReader(event); }
 
 } // namespace
 
@@ -84,7 +85,7 @@ void PlainTextView::setText(const QString& t)
     viewport()->update();
     if (screenReaderListens()) {
         QAccessibleTextUpdateEvent ev(this, 0, old, buf_.text());
-        QAccessible::updateAccessibility(&ev);
+        tellScreenReader(&ev);
     }
     Q_EMIT textChanged();
 }
@@ -107,7 +108,7 @@ void PlainTextView::announceAppended(qsizetype from)
         viewport()->update();
     if (screenReaderListens()) {
         QAccessibleTextInsertEvent ev(this, accessibleOffset(from), buf_.text().mid(from));
-        QAccessible::updateAccessibility(&ev);
+        tellScreenReader(&ev);
     }
     Q_EMIT textChanged();
 }
@@ -222,13 +223,13 @@ void PlainTextView::edited(const TextBuffer::Edit& e)
         const int at = accessibleOffset(e.pos);
         if (e.removed.isEmpty()) {
             QAccessibleTextInsertEvent ev(this, at, e.inserted);
-            QAccessible::updateAccessibility(&ev);
+            tellScreenReader(&ev);
         } else if (e.inserted.isEmpty()) {
             QAccessibleTextRemoveEvent ev(this, at, e.removed);
-            QAccessible::updateAccessibility(&ev);
+            tellScreenReader(&ev);
         } else {
             QAccessibleTextUpdateEvent ev(this, at, e.removed, e.inserted);
-            QAccessible::updateAccessibility(&ev);
+            tellScreenReader(&ev);
         }
     }
     cursorMoved();
@@ -756,7 +757,7 @@ void PlainTextView::setCursorPosition(qsizetype pos, bool keepAnchor)
     if (screenReaderListens() && (hadSelection || hasSelection())) {
         QAccessibleTextSelectionEvent ev(this, accessibleOffset(qMin(cursor_, anchor_)), accessibleOffset(qMax(cursor_, anchor_)));
         ev.setCursorPosition(accessibleOffset(cursor_));
-        QAccessible::updateAccessibility(&ev);
+        tellScreenReader(&ev);
     }
 }
 
@@ -774,7 +775,7 @@ void PlainTextView::notifyCursor()
 {
     if (screenReaderListens()) {
         QAccessibleTextCursorEvent ev(this, accessibleOffset(cursor_));
-        QAccessible::updateAccessibility(&ev);
+        tellScreenReader(&ev);
     }
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImSurroundingText |

@@ -33,6 +33,7 @@ Hooks Real()
     };
     h.beep = [] { QApplication::beep(); };
     h.screenReaderListens = [] { return QAccessible::isActive(); };
+    h.tellScreenReader = [](QAccessibleEvent* event) { QAccessible::updateAccessibility(event); };
     h.showURL = [](const String& url) { QDesktopServices::openUrl(QUrl(url)); };
     h.launch = [](const String& path, bool) {
         QFileInfo info(path);

@@ -40,13 +40,13 @@ Span characterAt(QStringView t, qsizetype pos)
 // only after a full stop, question or exclamation mark (with what closes it and the blanks
 // after it) or a separator of lines, so the finder only sees a stretch around such a mark,
 // with enough text either side that its answers there are those of the whole paragraph.
-// A mark followed by more than kSentenceContext closing marks and blanks, or a search
-// through more than kSentenceProbes stretches of marks that end no sentence (a line of
-// version numbers), is cut short there.
+// Only a mark followed by more than kSentenceContext closing marks and blanks may end a
+// sentence elsewhere than the whole paragraph's finder would. Marks that end nothing (file
+// names, version numbers) are gone through a stretch at a time: all of them lie in the
+// sentence answered, so that costs the answer's length.
 
 constexpr qsizetype kSentenceContext = 128;
 constexpr qsizetype kSentenceStretch = 512;
-constexpr int kSentenceProbes = 8;
 
 // The boundaries in [from, to] (inside one paragraph), in order, until found returns true.
 template <typename Found>
@@ -71,7 +71,7 @@ qsizetype sentenceStart(QStringView t, qsizetype pos)
     if (atParagraphStart(t, pos))
         return pos;
     qsizetype hi = atParagraphEnd(t, pos) ? pos - 1 : pos;
-    for (int probe = 0; probe < kSentenceProbes; ++probe) {
+    for (;;) {
         // A boundary in (mark, hi] follows the last mark before hi.
         const qsizetype mark = TextSegments::lastSentenceEnd(t, 0, hi);
         if (mark < 0 || t[mark] == u'\n')
@@ -88,7 +88,6 @@ qsizetype sentenceStart(QStringView t, qsizetype pos)
             return last;
         hi = lo - 1;
     }
-    return hi + 1;
 }
 
 // Where the sentence holding pos ends: the next boundary, or the paragraph's end.
@@ -97,7 +96,7 @@ qsizetype sentenceEnd(QStringView t, qsizetype pos)
     if (atParagraphEnd(t, pos))
         return pos;
     qsizetype lo = pos + 1;
-    for (int probe = 0; probe < kSentenceProbes; ++probe) {
+    for (;;) {
         // A mark shortly before lo may end a sentence after lo; a line feed before pos
         // starts its paragraph.
         qsizetype from = qMax<qsizetype>(0, lo - 1 - kSentenceContext);
@@ -119,7 +118,6 @@ qsizetype sentenceEnd(QStringView t, qsizetype pos)
             return next;
         lo = to + 1;
     }
-    return lo - 1;
 }
 
 Span sentenceAt(QStringView t, qsizetype pos)

@@ -316,7 +316,8 @@ qsizetype nextSentenceEnd(QStringView t, qsizetype from, qsizetype to)
 
 qsizetype lastSentenceEnd(QStringView t, qsizetype from, qsizetype to)
 {
-    for (qsizetype i = to;; --i) {
+    // Each round looks before the last unit it found.
+    for (qsizetype i = to;;) {
         i = lastWith(t.utf16(), from, i, kEndsSentence | kHighSurrogate);
         if (i < from || mayEndSentence(t, i))
             return i;
