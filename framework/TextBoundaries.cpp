@@ -1,7 +1,5 @@
 #include "TextBoundaries.h"
 
-#include "TextSegments.h"
-
 namespace TextBoundaries {
 namespace {
 
@@ -131,10 +129,8 @@ Span unitAt(Unit u, QStringView t, qsizetype pos)
     switch (u) {
     case Unit::Character:
         return characterAt(t, pos);
-    case Unit::Word: {
-        const TextSegments::Span w = TextSegments::wordAt(t, pos);
-        return {w.from, w.to};
-    }
+    case Unit::Word:
+        return TextSegments::wordAt(t, pos);
     case Unit::Sentence:
         return sentenceAt(t, pos);
     case Unit::Paragraph:

@@ -9,6 +9,8 @@
 // Paragraphs are the runs between line feeds, which belong to none of them. A position is
 // 0..size; positions are not snapped to character starts.
 
+#include "TextSegments.h"
+
 #include <QStringView>
 #include <optional>
 
@@ -16,10 +18,7 @@ namespace TextBoundaries {
 
 enum class Unit { Character, Word, Sentence, Paragraph };
 
-struct Span {
-    qsizetype from = 0, to = 0;
-    bool operator==(const Span&) const = default;
-};
+using Span = TextSegments::Span;
 
 // The unit at pos. As in Qt's text widgets: a character runs from pos to the next grapheme
 // boundary; a word is a run of word characters or of punctuation, and a position in the
