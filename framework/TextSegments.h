@@ -55,9 +55,9 @@ Span wordAt(QStringView t, qsizetype pos);
 qsizetype nextWordStop(QStringView t, qsizetype pos);
 qsizetype previousWordStop(QStringView t, qsizetype pos);
 
-// Whether a sentence boundary may follow the character: a full stop, question or
-// exclamation mark of any script, other punctuation, or a separator of lines or
-// paragraphs. Sentences break nowhere else inside a paragraph.
+// Whether a sentence boundary may follow the character at i: a full stop, question or
+// exclamation mark of any script (above the plane of code units: any such punctuation), or
+// a separator of lines or paragraphs. Sentences break nowhere else inside a paragraph.
 bool mayEndSentence(QStringView t, qsizetype i);
 // The first position in [from, to) holding such a character, or to; the last one in
 // [from, to), or -1.
