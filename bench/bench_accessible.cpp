@@ -4,6 +4,9 @@
 // text, the caret's included. Prints the median and the slowest answer of each kind.
 //
 //   bench_accessible [LINES [QUERIES]]      (1,000,000 lines, 2,000 queries of each kind)
+//   bench_accessible thai-letter|thai-prose [LENGTH [QUERIES]]
+//                                           (one line of LENGTH characters, 1,000,000: one
+//                                           Thai letter repeated, or Thai prose)
 #include "BenchSupport.h"
 #include "TestSupport.h"
 
@@ -21,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -48,6 +52,43 @@ bool WriteLines(const QString& path, int lines)
     return f.flush();
 }
 
+// One line of Thai: one letter repeated, or words of syllables (marks above and below,
+// vowels written first) in phrases between blanks, as Thai is written.
+bool WriteThai(const QString& path, int length, bool prose)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QString line;
+    line.reserve(length + 16);
+    std::mt19937 rng(3);
+    const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    while (line.size() < length) {
+        if (!prose) {
+            line += QChar(0x0E01);
+            continue;
+        }
+        for (int words = 2 + pick(5); words > 0; --words) {
+            for (int syllables = 1 + pick(3); syllables > 0; --syllables) {
+                if (pick(4) == 0)
+                    line += QChar(0x0E40 + pick(5));  // a vowel written before its consonant
+                line += QChar(0x0E01 + pick(0x2E));
+                if (pick(3) == 0)
+                    line += QChar(pick(2) ? 0x0E34 + pick(4) : 0x0E31);  // above
+                if (pick(3) == 0)
+                    line += QChar(0x0E48 + pick(4));  // tone mark
+                if (pick(4) == 0)
+                    line += QChar(pick(2) ? 0x0E32 : 0x0E33);
+            }
+        }
+        line += pick(20) == 0 ? QStringLiteral("\u0E2F ") : QStringLiteral(" ");
+    }
+    line.truncate(length);
+    line += u'\n';
+    const QByteArray bytes = line.toUtf8();
+    return f.write(bytes) == bytes.size() && f.flush();
+}
+
 struct Timing {
     double medianUs = 0, slowestUs = 0;
 };
@@ -56,14 +97,22 @@ struct Timing {
 
 int main(int argc, char** argv)
 {
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int queries = argc > 2 ? std::atoi(argv[2]) : 2000;
+    const QByteArray mode = argc > 1 && argv[1][0] && !std::isdigit(uchar(argv[1][0])) ? argv[1] : "";
+    const int shift = mode.isEmpty() ? 0 : 1;
+    const int count = argc > 1 + shift ? std::atoi(argv[1 + shift]) : 1000000;
+    const int queries = argc > 2 + shift ? std::atoi(argv[2 + shift]) : 2000;
+    const int lines = mode.isEmpty() ? count : 1;
     QTemporaryDir home;
     TestSupport::PrepareHeadless(home);
     QApplication qapp(argc, argv);
     const QString input = home.path() + "/lines.txt";
-    if (lines <= 0 || queries <= 0 || !WriteLines(input, lines)) {
-        std::fprintf(stderr, "usage: %s [LINES [QUERIES]]\n", argv[0]);
+    const bool written = mode.isEmpty()          ? WriteLines(input, count)
+                         : mode == "thai-letter" ? WriteThai(input, count, false)
+                         : mode == "thai-prose"  ? WriteThai(input, count, true)
+                                                 : false;
+    if (count <= 0 || queries <= 0 || !written) {
+        std::fprintf(stderr, "usage: %s [LINES [QUERIES]] | %s thai-letter|thai-prose [LENGTH [QUERIES]]\n", argv[0],
+                     argv[0]);
         return 2;
     }
 
@@ -90,7 +139,7 @@ int main(int argc, char** argv)
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w->OutputArea1()._Editor());
     QAccessibleTextInterface* text = a ? a->textInterface() : nullptr;
     const int length = text ? text->characterCount() : 0;
-    if (length < lines) {
+    if (length < count) {
         std::fprintf(stderr, "the output area holds %d characters\n", length);
         TestSupport::StopProgram();
         return 1;
@@ -126,10 +175,10 @@ int main(int argc, char** argv)
     const Timing character = time(QAccessible::CharBoundary);
     const Timing sentence = time(QAccessible::SentenceBoundary);
 
-    std::printf("RESULT lines=%d characters=%d queries=%d word_median_us=%.1f word_max_us=%.1f"
+    std::printf("RESULT text=%s lines=%d characters=%d queries=%d word_median_us=%.1f word_max_us=%.1f"
                 " line_median_us=%.1f line_max_us=%.1f char_median_us=%.1f char_max_us=%.1f"
                 " sentence_median_us=%.1f sentence_max_us=%.1f\n",
-                lines, length, int(offsets.size()), word.medianUs, word.slowestUs, line.medianUs, line.slowestUs,
+                mode.isEmpty() ? "lines" : mode.constData(), lines, length, int(offsets.size()), word.medianUs, word.slowestUs, line.medianUs, line.slowestUs,
                 character.medianUs, character.slowestUs, sentence.medianUs, sentence.slowestUs);
     std::fflush(stdout);
     TestSupport::StopProgram();

@@ -1,6 +1,8 @@
 #include "PlainTextView.h"
 
+#include "Seams.h"
 #include "Strings.h"
+#include "TextSegments.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
@@ -24,9 +25,8 @@ constexpr size_t kCachedLayouts = 512;
 // Appended text waits in a buffer of this many characters until the program yields.
 constexpr qsizetype kLaterSize = 1 << 18;
 
-// The punctuation Qt's word moves treat as words of their own.
-bool isWordSeparator(QChar c) { return QStringView(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").contains(c); }
-
+bool screenReaderListens() { return Seams::Current().screenReaderListens(); }
+void tellScreenReader(QAccessibleEvent* event) { Seams::Current().tellScreenReader(event); }
 
 } // namespace
 
@@ -69,7 +69,9 @@ void PlainTextView::setText(const QString& t)
 {
     pending_.clear();
     pendingUsed_ = 0;
-    const QString old = buf_.text();
+    // A screen reader knows the text up to what was last announced.
+    const QString old = unannouncedFrom_ < 0 ? buf_.text() : buf_.text().left(unannouncedFrom_);
+    unannouncedFrom_ = -1;
     buf_.setText(t);
     cursor_ = anchor_ = 0;
     wantedX_ = -1;
@@ -81,9 +83,9 @@ void PlainTextView::setText(const QString& t)
     verticalScrollBar()->setValue(0);
     settingScroll_ = false;
     viewport()->update();
-    if (QAccessible::isActive()) {
+    if (screenReaderListens()) {
         QAccessibleTextUpdateEvent ev(this, 0, old, buf_.text());
-        QAccessible::updateAccessibility(&ev);
+        tellScreenReader(&ev);
     }
     Q_EMIT textChanged();
 }
@@ -95,13 +97,18 @@ void PlainTextView::appendText(const QString& t)
         return;
     const qsizetype from = buf_.size();
     buf_.append(t);
+    announceAppended(from);
+}
+
+void PlainTextView::announceAppended(qsizetype from)
+{
     updateScrollBars();
     // Only the last line shown may have changed; new lines below it show when scrolled to.
     if (buf_.lineOf(from) < top_.line + visibleLines() + 1)
         viewport()->update();
-    if (QAccessible::isActive()) {
+    if (screenReaderListens()) {
         QAccessibleTextInsertEvent ev(this, accessibleOffset(from), buf_.text().mid(from));
-        QAccessible::updateAccessibility(&ev);
+        tellScreenReader(&ev);
     }
     Q_EMIT textChanged();
 }
@@ -132,11 +139,23 @@ void PlainTextView::appendLater(const QString& t)
 
 void PlainTextView::bringIn()
 {
+    takeInPending();
+    if (unannouncedFrom_ < 0)
+        return;
+    const qsizetype from = unannouncedFrom_;
+    unannouncedFrom_ = -1;  // before the signals, which may append again
+    announceAppended(from);
+}
+
+void PlainTextView::takeInPending()
+{
     if (pendingUsed_ == 0)
         return;
+    if (unannouncedFrom_ < 0)
+        unannouncedFrom_ = buf_.size();
     pending_.truncate(pendingUsed_);
-    pendingUsed_ = 0;  // before the signals, which may append again
-    appendText(pending_);
+    pendingUsed_ = 0;
+    buf_.append(pending_);
 }
 
 bool PlainTextView::event(QEvent* e)
@@ -200,17 +219,17 @@ void PlainTextView::edited(const TextBuffer::Edit& e)
         top_ = Row{top_.line, 0, 0};
     top_.row = 0;
     updateScrollBars();
-    if (QAccessible::isActive()) {
+    if (screenReaderListens()) {
         const int at = accessibleOffset(e.pos);
         if (e.removed.isEmpty()) {
             QAccessibleTextInsertEvent ev(this, at, e.inserted);
-            QAccessible::updateAccessibility(&ev);
+            tellScreenReader(&ev);
         } else if (e.inserted.isEmpty()) {
             QAccessibleTextRemoveEvent ev(this, at, e.removed);
-            QAccessible::updateAccessibility(&ev);
+            tellScreenReader(&ev);
         } else {
             QAccessibleTextUpdateEvent ev(this, at, e.removed, e.inserted);
-            QAccessible::updateAccessibility(&ev);
+            tellScreenReader(&ev);
         }
     }
     cursorMoved();
@@ -735,10 +754,10 @@ void PlainTextView::setCursorPosition(qsizetype pos, bool keepAnchor)
         anchor_ = cursor_;
     buf_.endTyping();
     cursorMoved();
-    if (QAccessible::isActive() && (hadSelection || hasSelection())) {
+    if (screenReaderListens() && (hadSelection || hasSelection())) {
         QAccessibleTextSelectionEvent ev(this, accessibleOffset(qMin(cursor_, anchor_)), accessibleOffset(qMax(cursor_, anchor_)));
         ev.setCursorPosition(accessibleOffset(cursor_));
-        QAccessible::updateAccessibility(&ev);
+        tellScreenReader(&ev);
     }
 }
 
@@ -754,9 +773,9 @@ void PlainTextView::cursorMoved()
 
 void PlainTextView::notifyCursor()
 {
-    if (QAccessible::isActive()) {
+    if (screenReaderListens()) {
         QAccessibleTextCursorEvent ev(this, accessibleOffset(cursor_));
-        QAccessible::updateAccessibility(&ev);
+        tellScreenReader(&ev);
     }
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition | Qt::ImSurroundingText |
@@ -819,18 +838,9 @@ qsizetype PlainTextView::nextPosition(qsizetype pos, bool words) const
         return buf_.nextCluster(pos);
     if (pos >= buf_.size())
         return buf_.size();
-    TextBuffer::Place p = buf_.placeOf(pos);
-    if (pos == buf_.lineEnd(p.line))
+    if (buf_.text().at(pos) == u'\n')
         return pos + 1;
-    for (;;) {
-        const int lpos = toLayout(p.line, p.piece, pos);
-        const int next = layoutFor(p.line, p.piece)->nextCursorPosition(lpos, QTextLayout::SkipWords);
-        pos = next > lpos ? fromLayout(p.line, p.piece, next) : buf_.pieceEnd(p.line, p.piece);
-        // A word cut by a piece's end goes on in the next piece.
-        if (pos != buf_.pieceEnd(p.line, p.piece) || !cutsWord(p.line, p.piece + 1))
-            return pos;
-        ++p.piece;
-    }
+    return TextSegments::nextWordStop(buf_.text(), pos);
 }
 
 qsizetype PlainTextView::previousPosition(qsizetype pos, bool words) const
@@ -839,35 +849,9 @@ qsizetype PlainTextView::previousPosition(qsizetype pos, bool words) const
         return buf_.previousCluster(pos);
     if (pos <= 0)
         return 0;
-    TextBuffer::Place p = buf_.placeOf(pos);
-    if (pos == buf_.lineStart(p.line))
+    if (buf_.text().at(pos - 1) == u'\n')
         return pos - 1;
-    if (p.column == 0)
-        --p.piece;  // from the end of the piece before
-    for (;;) {
-        const int lpos = toLayout(p.line, p.piece, pos);
-        const int prev = layoutFor(p.line, p.piece)->previousCursorPosition(lpos, QTextLayout::SkipWords);
-        pos = prev < lpos ? fromLayout(p.line, p.piece, prev) : buf_.pieceStart(p.line, p.piece);
-        if (pos != buf_.pieceStart(p.line, p.piece) || !cutsWord(p.line, p.piece))
-            return pos;
-        --p.piece;
-    }
-}
-
-// Whether a word move that reaches the piece's start goes on past it, as it would in the
-// whole line: the characters either side are of one kind for Qt's word moves (blank,
-// word separator or other). Pieces pulled back to a word's start are not.
-bool PlainTextView::cutsWord(qsizetype line, qsizetype piece) const
-{
-    if (piece <= 0 || piece >= buf_.pieceCount(line))
-        return false;
-    const auto kind = [](QChar c) {
-        if (c.isSpace())
-            return 0;
-        return isWordSeparator(c) ? 1 : 2;
-    };
-    const qsizetype s = buf_.pieceStart(line, piece);
-    return kind(buf_.text().at(s - 1)) == kind(buf_.text().at(s));
+    return TextSegments::previousWordStop(buf_.text(), pos);
 }
 
 void PlainTextView::moveVertically(qsizetype rows, bool keepAnchor)
@@ -1193,39 +1177,6 @@ void PlainTextView::mouseReleaseEvent(QMouseEvent* e)
     QAbstractScrollArea::mouseReleaseEvent(e);
 }
 
-// The word a double click selects, as Qt's text views find it: back to the start of the
-// run of letters (or of word separators) at or before pos, then to its end.
-void PlainTextView::wordAt(qsizetype pos, qsizetype* from, qsizetype* to) const
-{
-    const QString& t = buf_.text();
-    const qsizetype line = buf_.lineOf(pos), start = buf_.lineStart(line), end = buf_.lineEnd(line);
-    const auto blank = [&](qsizetype i) { return t.at(i).isSpace(); };
-    const auto separator = [&](qsizetype i) { return isWordSeparator(t.at(i)); };
-    qsizetype s = pos;
-    if (pos > start && !(pos == end && (blank(pos - 1) || separator(pos - 1)))) {
-        s = pos < end ? pos + 1 : pos;
-        while (s > start && blank(s - 1))
-            --s;
-        if (s > start && separator(s - 1)) {
-            while (s > start && separator(s - 1))
-                --s;
-        } else {
-            while (s > start && !blank(s - 1) && !separator(s - 1))
-                --s;
-        }
-    }
-    qsizetype e = s;
-    if (e < end && separator(e)) {
-        while (e < end && separator(e))
-            ++e;
-    } else {
-        while (e < end && !blank(e) && !separator(e))
-            ++e;
-    }
-    *from = s;
-    *to = e;
-}
-
 // Extends the selection from the word or line first selected to the one at pos.
 void PlainTextView::selectUnitsAt(qsizetype pos)
 {
@@ -1235,7 +1186,9 @@ void PlainTextView::selectUnitsAt(qsizetype pos)
         from = buf_.lineStart(line);
         to = line + 1 < buf_.lineCount() ? buf_.lineStart(line + 1) : buf_.lineEnd(line);
     } else {
-        wordAt(pos, &from, &to);
+        const TextSegments::Span w = TextSegments::wordAt(buf_.text(), pos);
+        from = w.from;
+        to = w.to;
     }
     if (from < unitFrom_) {
         anchor_ = unitTo_;
@@ -1253,7 +1206,10 @@ void PlainTextView::mouseDoubleClickEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return;
     const qsizetype pos = posAt(e->position().toPoint());
-    wordAt(pos, &unitFrom_, &unitTo_);
+    // As Qt's text views find it: the run of letters (or of punctuation) at or before pos.
+    const TextSegments::Span w = TextSegments::wordAt(buf_.text(), pos);
+    unitFrom_ = w.from;
+    unitTo_ = w.to;
     dragUnit_ = Unit::Word;
     anchor_ = unitFrom_;
     cursor_ = unitTo_;

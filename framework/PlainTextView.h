@@ -40,7 +40,7 @@ public:
     void appendText(const QString& t);
     // Appends without showing it yet: a long loop appends in many small parts, shown
     // together when the program yields. Anything that reads or edits the text first
-    // brings them in.
+    // brings them in; reading sends no signal (see bringInLater).
     void appendLater(const QString& t);
     void bringIn();
 
@@ -125,11 +125,19 @@ private:
         auto operator<=>(const Row&) const = default;
     };
 
+    // What a getter reads first: the pending text, taken into the buffer without a signal.
+    // Its signals and accessibility events go out from the event loop (the queued bringIn),
+    // or before the next edit, as Qt's own views send theirs: a question never runs program
+    // code.
     void bringInLater() const
     {
         if (pendingUsed_ > 0)
-            const_cast<PlainTextView*>(this)->bringIn();
+            const_cast<PlainTextView*>(this)->takeInPending();
     }
+    void takeInPending();
+    // Repaint, scroll bars, accessibility event and textChanged for the text appended from
+    // `from` on.
+    void announceAppended(qsizetype from);
     void replaceRange(qsizetype from, qsizetype to, const QString& with, bool record, bool mergeTyping = false);
     // What follows an edit of the buffer: caret after the inserted text, screen, signals.
     void edited(const TextBuffer::Edit& e);
@@ -164,8 +172,6 @@ private:
     void moveVertically(qsizetype rows, bool keepAnchor);
     qsizetype nextPosition(qsizetype pos, bool words) const;
     qsizetype previousPosition(qsizetype pos, bool words) const;
-    bool cutsWord(qsizetype line, qsizetype piece) const;
-    void wordAt(qsizetype pos, qsizetype* from, qsizetype* to) const;
     void selectUnitsAt(qsizetype pos);
     // The selection as the X11 primary selection, where there is one.
     void setPrimarySelection();
@@ -179,6 +185,8 @@ private:
     QString pending_;
     qsizetype pendingUsed_ = 0;
     bool bringInQueued_ = false;
+    // Taken in by a getter from here on, not yet announced; -1 when all is.
+    qsizetype unannouncedFrom_ = -1;
     qsizetype cursor_ = 0;
     qsizetype anchor_ = 0;
     qreal wantedX_ = -1;  // kept while moving up and down

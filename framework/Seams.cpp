@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QMenu>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMainWindow>
 #include <QDesktopServices>
@@ -31,6 +32,8 @@ Hooks Real()
         box.exec();
     };
     h.beep = [] { QApplication::beep(); };
+    h.screenReaderListens = [] { return QAccessible::isActive(); };
+    h.tellScreenReader = [](QAccessibleEvent* event) { QAccessible::updateAccessibility(event); };
     h.showURL = [](const String& url) { QDesktopServices::openUrl(QUrl(url)); };
     h.launch = [](const String& path, bool) {
         QFileInfo info(path);

@@ -9,6 +9,7 @@
 #include <functional>
 
 class FolderItem;
+class QAccessibleEvent;
 class QImage;
 class Window;
 class MenuItem;
@@ -35,6 +36,10 @@ struct Hooks {
     std::function<String()> executablePath;
     // Read a picture file; a null image when it is no regular file or can't be read.
     std::function<QImage(const String& path)> readPicture;
+    // Whether a screen reader listens, and telling it what changed (the text views' events;
+    // a test listens and records them).
+    std::function<bool()> screenReaderListens;
+    std::function<void(QAccessibleEvent* event)> tellScreenReader;
 };
 // The hooks in force. Start with the real ones.
 Hooks& Current();

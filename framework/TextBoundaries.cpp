@@ -1,8 +1,5 @@
 #include "TextBoundaries.h"
 
-#include <QTextBoundaryFinder>
-#include <algorithm>
-
 namespace TextBoundaries {
 namespace {
 
@@ -16,199 +13,115 @@ Span paragraphAt(QStringView t, qsizetype pos)
     return {lf + 1, end < 0 ? t.size() : end};
 }
 
-// --- Characters: grapheme clusters, found in a window that starts where no character
-// before it can change them.
+// --- Characters: the text has no pieces, so clusters are found from a floor a fixed
+// window back, and a question costs the same in every script.
 
-// A character no character after it joins: it neither starts a pair, nor precedes what
-// it joins, nor combines with a following vowel. Latin, Greek, Cyrillic, kana and CJK
-// ideographs without their combining marks; other scripts are looked at further back.
-bool standsAlone(char16_t c)
-{
-    return (c >= 0x20 && c < 0x300) || (c >= 0x370 && c < 0x483) || (c >= 0x48A && c < 0x530) ||
-           (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x3400 && c <= 0x4DBF) ||
-           (c >= 0x4E00 && c <= 0x9FFF);
-}
-
-// A character that joins no character before it that stands alone: anything but a mark,
-// a joiner or other format character, a modifier, a half of a pair of code units, or one
-// of the two letters that are spacing vowels.
-bool startsCluster(QChar c)
-{
-    switch (c.category()) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_NotAssigned:
-    case QChar::Letter_Modifier:
-    case QChar::Symbol_Modifier:
-        return false;
-    default:
-        return c != u'\u0E33' && c != u'\u0EB3';
-    }
-}
-
-// A cluster boundary that nothing before it moves, so finding clusters may start there:
-// a paragraph start, or a character that starts a cluster after one that stands alone,
-// such as any word after a space.
-bool settledCharacterStart(QStringView t, qsizetype q)
-{
-    return atParagraphStart(t, q) || (q < t.size() && standsAlone(t[q - 1].unicode()) && startsCluster(t[q]));
-}
-
-qsizetype settledCharacterStartAtOrBefore(QStringView t, qsizetype q)
-{
-    while (!settledCharacterStart(t, q))
-        --q;
-    return q;
-}
-
-// The next cluster boundary after pos, which is inside a paragraph.
 qsizetype nextCharacterBoundary(QStringView t, qsizetype pos)
 {
-    const qsizetype from = settledCharacterStartAtOrBefore(t, pos);
-    // Widened until the boundary found is not just the window's end.
-    for (qsizetype span = 64;; span *= 2) {
-        QStringView w = t.sliced(from, qMin(t.size(), pos + span) - from);
-        bool toEnd = from + w.size() == t.size();
-        if (const qsizetype lf = w.indexOf(u'\n', pos - from); lf >= 0) {
-            w = w.first(lf);
-            toEnd = true;
-        }
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, w);
-        finder.setPosition(pos - from);
-        const qsizetype next = finder.toNextBoundary();
-        if (next >= 0 && (next < w.size() || toEnd))
-            return from + next;
-    }
+    return TextSegments::nextClusterBoundary(t, TextSegments::windowFloor(t, pos), pos,
+                                             pos + 2 * TextSegments::kWindow);
 }
 
-// The cluster boundary before pos, which is inside a paragraph or at its end.
 qsizetype previousCharacterBoundary(QStringView t, qsizetype pos)
 {
-    const qsizetype from = settledCharacterStartAtOrBefore(t, pos - 1);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, t.sliced(from, pos - from));
-    finder.setPosition(pos - from);
-    return from + qMax<qsizetype>(0, finder.toPreviousBoundary());
+    return TextSegments::previousClusterBoundary(t, TextSegments::windowFloor(t, pos - 1), pos);
 }
 
 // As Qt's text widgets answer: from pos, not from the start of its cluster, to the next
 // boundary; a line feed is a character; nothing at the end.
 Span characterAt(QStringView t, qsizetype pos)
 {
-    if (pos == t.size())
-        return {pos, pos};
-    if (t[pos] == u'\n')
-        return {pos, pos + 1};
-    return {pos, nextCharacterBoundary(t, pos)};
+    return {pos, pos == t.size() ? pos : nextCharacterBoundary(t, pos)};
 }
 
-// --- Words: runs of word characters or of punctuation, between blanks, the way Qt's text
-// cursor moves by words.
+// --- Sentences, as the Unicode rules find them in a paragraph. They break a paragraph
+// only after a full stop, question or exclamation mark (with what closes it and the blanks
+// after it) or a separator of lines, so the finder only sees a stretch around such a mark,
+// with enough text either side that its answers there are those of the whole paragraph.
+// Only a mark followed by more than kSentenceContext closing marks and blanks may end a
+// sentence elsewhere than the whole paragraph's finder would. Marks that end nothing (file
+// names, version numbers) are gone through a stretch at a time: all of them lie in the
+// sentence answered, so that costs the answer's length.
 
-bool isPunctuation(QChar c)
+constexpr qsizetype kSentenceContext = 128;
+constexpr qsizetype kSentenceStretch = 512;
+
+// The boundaries in [from, to] (inside one paragraph), in order, until found returns true.
+template <typename Found>
+void sentenceBoundaries(QStringView t, qsizetype from, qsizetype to, Found found)
 {
-    switch (c.unicode()) {
-    case u'.': case u',': case u'?': case u'!': case u'@': case u'#': case u'$': case u':':
-    case u';': case u'-': case u'<': case u'>': case u'[': case u']': case u'(': case u')':
-    case u'{': case u'}': case u'=': case u'/': case u'+': case u'%': case u'&': case u'^':
-    case u'*': case u'\'': case u'"': case u'`': case u'~': case u'|': case u'\\':
-        return true;
-    default:
-        return false;
+    // Context either side, not past the paragraph: its edges are boundaries anyway.
+    qsizetype wFrom = qMax<qsizetype>(0, from - kSentenceContext), wTo = qMin(t.size(), to + kSentenceContext);
+    if (const qsizetype lf = t.sliced(wFrom, from - wFrom).lastIndexOf(u'\n'); lf >= 0)
+        wFrom += lf + 1;
+    if (const qsizetype lf = t.sliced(to, wTo - to).indexOf(u'\n'); lf >= 0)
+        wTo = to + lf;
+    QTextBoundaryFinder f = TextSegments::finder(QTextBoundaryFinder::Sentence, t, wFrom, wTo);
+    for (qsizetype b = 0; b >= 0 && wFrom + b <= to; b = f.toNextBoundary())
+        if (wFrom + b >= from && found(wFrom + b))
+            return;
+}
+
+// Where the last sentence that starts at or before pos starts (before pos, at the end of
+// a paragraph: the last sentence there).
+qsizetype sentenceStart(QStringView t, qsizetype pos)
+{
+    if (atParagraphStart(t, pos))
+        return pos;
+    qsizetype hi = atParagraphEnd(t, pos) ? pos - 1 : pos;
+    for (;;) {
+        // A boundary in (mark, hi] follows the last mark before hi.
+        const qsizetype mark = TextSegments::lastSentenceEnd(t, 0, hi);
+        if (mark < 0 || t[mark] == u'\n')
+            return mark + 1;
+        qsizetype lo = qMax<qsizetype>(0, mark - kSentenceStretch);
+        if (const qsizetype lf = t.sliced(lo, mark - lo).lastIndexOf(u'\n'); lf >= 0)
+            lo += lf + 1;
+        qsizetype last = -1;
+        sentenceBoundaries(t, lo, qMin(hi, mark + kSentenceContext), [&](qsizetype b) {
+            last = b;
+            return false;
+        });
+        if (last >= 0)
+            return last;
+        hi = lo - 1;
     }
 }
 
-// The end of the run that starts at pos (a line feed ends every run; it is blank).
-qsizetype runEnd(QStringView t, qsizetype pos)
+// Where the sentence holding pos ends: the next boundary, or the paragraph's end.
+qsizetype sentenceEnd(QStringView t, qsizetype pos)
 {
-    if (pos < t.size() && isPunctuation(t[pos])) {
-        while (pos < t.size() && isPunctuation(t[pos]))
-            ++pos;
-    } else {
-        while (pos < t.size() && !t[pos].isSpace() && !isPunctuation(t[pos]))
-            ++pos;
+    if (atParagraphEnd(t, pos))
+        return pos;
+    qsizetype lo = pos + 1;
+    for (;;) {
+        // A mark shortly before lo may end a sentence after lo; a line feed before pos
+        // starts its paragraph.
+        qsizetype from = qMax<qsizetype>(0, lo - 1 - kSentenceContext);
+        if (const qsizetype lf = t.sliced(from, lo - 1 - from).lastIndexOf(u'\n'); lf >= 0)
+            from += lf + 1;
+        const qsizetype mark = TextSegments::nextSentenceEnd(t, from, t.size());
+        if (mark == t.size() || t[mark] == u'\n')
+            return mark;
+        qsizetype to = qMin(t.size(), mark + kSentenceStretch);
+        if (const qsizetype lf = t.sliced(mark, to - mark).indexOf(u'\n'); lf >= 0)
+            to = mark + lf;
+        // Boundaries before the mark would follow an earlier mark, of which there is none.
+        qsizetype next = -1;
+        sentenceBoundaries(t, qMax(lo, mark + 1), to, [&](qsizetype b) {
+            next = b;
+            return true;
+        });
+        if (next >= 0)
+            return next;
+        lo = to + 1;
     }
-    return pos;
-}
-
-// The start of the run that ends at pos, which follows no blank.
-qsizetype runStart(QStringView t, qsizetype pos)
-{
-    if (pos > 0 && isPunctuation(t[pos - 1])) {
-        while (pos > 0 && isPunctuation(t[pos - 1]))
-            --pos;
-    } else {
-        while (pos > 0 && !t[pos - 1].isSpace() && !isPunctuation(t[pos - 1]))
-            --pos;
-    }
-    return pos;
-}
-
-Span wordAt(QStringView t, qsizetype pos)
-{
-    qsizetype from = pos;
-    const bool atEnd = atParagraphEnd(t, pos);
-    if (!atParagraphStart(t, pos) && !(atEnd && (t[pos - 1].isSpace() || isPunctuation(t[pos - 1])))) {
-        // The run holding pos, or the last one before the blanks pos is in.
-        from = atEnd ? pos : pos + 1;
-        while (from > 0 && t[from - 1] != u'\n' && t[from - 1].isSpace())
-            --from;
-        from = runStart(t, from);
-    }
-    return {from, atParagraphEnd(t, from) ? from : runEnd(t, from)};
-}
-
-// --- Sentences: found by the Unicode rules in the paragraph, or for a long paragraph
-// between two boundaries nothing around them can move.
-
-bool isIdeograph(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x3041 && u <= 0x30FA) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF);
-}
-
-// A sentence starts, whatever comes before or after, at an upper-case letter after blanks
-// after a full stop, question or exclamation mark, and at an ideograph right after an
-// ideographic full stop or a full-width question or exclamation mark.
-bool settledSentenceStart(QStringView t, qsizetype q)
-{
-    if (q == 0 || q >= t.size())
-        return false;
-    if (isIdeograph(t[q]))
-        return t[q - 1] == u'\u3002' || t[q - 1] == u'\uFF01' || t[q - 1] == u'\uFF1F';
-    if (t[q] < u'A' || t[q] > u'Z' || t[q - 1] != u' ')
-        return false;
-    qsizetype r = q - 1;
-    while (r > 0 && t[r - 1] == u' ')
-        --r;
-    return r > 0 && (t[r - 1] == u'.' || t[r - 1] == u'?' || t[r - 1] == u'!');
 }
 
 Span sentenceAt(QStringView t, qsizetype pos)
 {
-    qsizetype from = pos;
-    while (!atParagraphStart(t, from) && !settledSentenceStart(t, from))
-        --from;
-    qsizetype to = pos;
-    if (!atParagraphEnd(t, to))
-        for (++to; !atParagraphEnd(t, to) && !settledSentenceStart(t, to);)
-            ++to;
-    // A sentence ends only at a paragraph's end or after a full stop, question or
-    // exclamation mark: without any, a long paragraph is one sentence at once.
-    const QStringView w = t.sliced(from, to - from);
-    if (std::all_of(w.begin(), w.end(), [](QChar c) { return c < u'\x80' && c != u'.' && c != u'?' && c != u'!' && c != u'\r'; }))
-        return {from, to};
-    // The answer of Qt's text widgets: the boundary at or before pos and the next one; at
-    // the paragraph's end, the last sentence.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, w);
-    const qsizetype rel = pos - from;
-    finder.setPosition(rel);
-    const qsizetype previous =
-        finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem ? rel : finder.toPreviousBoundary();
-    const qsizetype next = finder.toNextBoundary();
-    return {previous >= 0 ? from + previous : from, next >= 0 ? from + next : to};
+    const qsizetype from = sentenceStart(t, pos);
+    return {from, sentenceEnd(t, atParagraphEnd(t, pos) ? pos : qMax(from, pos))};
 }
 
 Span unitAt(Unit u, QStringView t, qsizetype pos)
@@ -217,7 +130,7 @@ Span unitAt(Unit u, QStringView t, qsizetype pos)
     case Unit::Character:
         return characterAt(t, pos);
     case Unit::Word:
-        return wordAt(t, pos);
+        return TextSegments::wordAt(t, pos);
     case Unit::Sentence:
         return sentenceAt(t, pos);
     case Unit::Paragraph:
@@ -237,15 +150,15 @@ std::optional<Span> before(Unit u, QStringView t, qsizetype pos)
 {
     qsizetype q = at(u, t, pos).from;
     if (u == Unit::Word)
-        while (q > 0 && t[q - 1].isSpace())
+        while (q > 0 && TextSegments::isBlank(t[q - 1]))
             --q;
     if (q == 0)
         return std::nullopt;
     switch (u) {
     case Unit::Character:
-        return characterAt(t, t[q - 1] == u'\n' ? q - 1 : previousCharacterBoundary(t, q));
+        return characterAt(t, previousCharacterBoundary(t, q));
     case Unit::Word:
-        return Span{runStart(t, q), q};
+        return Span{TextSegments::runStart(t, q), q};
     case Unit::Sentence:
     case Unit::Paragraph:
         break;
@@ -258,7 +171,7 @@ std::optional<Span> after(Unit u, QStringView t, qsizetype pos)
 {
     qsizetype q = at(u, t, pos).to;
     if (u == Unit::Word)
-        while (q < t.size() && t[q].isSpace())
+        while (q < t.size() && TextSegments::isBlank(t[q]))
             ++q;
     if (q == t.size())
         return std::nullopt;
@@ -266,7 +179,7 @@ std::optional<Span> after(Unit u, QStringView t, qsizetype pos)
     case Unit::Character:
         return characterAt(t, q);
     case Unit::Word:
-        return Span{q, runEnd(t, q)};
+        return Span{q, TextSegments::runEnd(t, q)};
     case Unit::Sentence:
     case Unit::Paragraph:
         break;

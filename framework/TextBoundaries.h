@@ -2,10 +2,14 @@
 // Where the characters, words, sentences and paragraphs of a plain text begin and end, as
 // Qt's own text widgets tell a screen reader. Every answer reads only the text near the
 // position, so it costs the same in a short text and in a million lines; only a unit that
-// is itself long (a paragraph, a sentence or word without end) costs its length.
+// is itself long (a paragraph, a sentence or word without end) costs its length, and the
+// boundary finder never sees more than a few hundred characters. Characters and words are
+// those of TextSegments, as the caret's.
 //
 // Paragraphs are the runs between line feeds, which belong to none of them. A position is
 // 0..size; positions are not snapped to character starts.
+
+#include "TextSegments.h"
 
 #include <QStringView>
 #include <optional>
@@ -14,10 +18,7 @@ namespace TextBoundaries {
 
 enum class Unit { Character, Word, Sentence, Paragraph };
 
-struct Span {
-    qsizetype from = 0, to = 0;
-    bool operator==(const Span&) const = default;
-};
+using Span = TextSegments::Span;
 
 // The unit at pos. As in Qt's text widgets: a character runs from pos to the next grapheme
 // boundary; a word is a run of word characters or of punctuation, and a position in the

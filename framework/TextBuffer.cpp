@@ -1,26 +1,13 @@
 #include "TextBuffer.h"
 
+#include "TextSegments.h"
+
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-namespace {
-
-// A character that neither joins the one before it into a cluster nor lets the rules for
-// the characters after it look back past it: between two of them is always a cluster
-// start, whatever came before. Plain letters, digits and punctuation of common scripts.
-bool simple(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80)
-        return u >= 0x20 ? u < 0x7F : u == u'\t';
-    return (u >= 0xC0 && u <= 0x24F) || (u >= 0x391 && u <= 0x3C9) || (u >= 0x400 && u <= 0x481) ||
-           (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7A3);
-}
-
-} // namespace
 
 QString TextBuffer::normalized(const QString& t)
 {
@@ -207,7 +194,7 @@ std::vector<qsizetype> TextBuffer::clusterStarts(qsizetype known, qsizetype from
     std::vector<qsizetype> out;
     // The finder needs the character at `to - 1` whole, and may end there.
     const qsizetype end = qMin(lineEnd(lineOf(known)), to + 1);
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text_.constData() + known, end - known);
+    QTextBoundaryFinder f = TextSegments::finder(QTextBoundaryFinder::Grapheme, text_, known, end);
     for (qsizetype b = 0; b >= 0; b = f.toNextBoundary()) {
         const qsizetype at = known + b;
         if (at >= to)
@@ -223,18 +210,18 @@ qsizetype TextBuffer::findPieceStart(qsizetype line, qsizetype piece) const
     const qsizetype nominal = lineStart(line) + piece * kPiece;
     const qsizetype floor = nominal - kPieceLookBack;
     const qsizetype low = nominal - kPiece;  // the start stays beyond the previous piece's nominal start
-    // A cluster start to find the others from: between two simple characters, or else the
-    // previous piece's start.
+    // A cluster start to find the others from: a settled one, or else the previous piece's
+    // start.
     qsizetype known = -1;
     for (qsizetype q = floor; q > low && known < 0; --q)
-        if (simple(text_.at(q - 1)) && simple(text_.at(q)))
+        if (TextSegments::settledClusterStart(text_, q))
             known = q;
     if (known < 0)
         known = pieceStart(line, piece - 1);
     const std::vector<qsizetype> starts = clusterStarts(known, known, nominal + 1);
     // A word's start near the nominal start, so the forced break looks like any other wrap.
     for (auto it = starts.rbegin(); it != starts.rend() && *it > floor; ++it)
-        if (text_.at(*it - 1).isSpace() && !text_.at(*it).isSpace())
+        if (TextSegments::isBlank(text_.at(*it - 1)) && !TextSegments::isBlank(text_.at(*it)))
             return *it;
     if (!starts.empty() && starts.back() > low)
         return starts.back();
@@ -254,7 +241,7 @@ qsizetype TextBuffer::pieceStart(qsizetype line, qsizetype piece) const
     // nothing recurses deeply on a long line of flags.
     const auto standalone = [&](qsizetype k) {
         for (qsizetype q = nominal(k) - kPieceLookBack; q > nominal(k) - kPiece; --q)
-            if (simple(text_.at(q - 1)) && simple(text_.at(q)))
+            if (TextSegments::settledClusterStart(text_, q))
                 return true;
         return false;
     };
@@ -292,16 +279,7 @@ TextBuffer::Place TextBuffer::placeOf(qsizetype pos) const
 // ---------------------------------------------------------------------------------------
 // Clusters
 
-// A cluster start at or before pos in its piece, near it when there is a pair of simple
-// characters there: the finder then needs only the text from there.
-qsizetype TextBuffer::knownClusterStart(const Place& p, qsizetype pos) const
-{
-    const qsizetype start = pieceStart(p.line, p.piece);
-    for (qsizetype q = pos, stop = qMax(start, pos - 64); q > stop; --q)
-        if (simple(text_.at(q - 1)) && q < text_.size() && simple(text_.at(q)))
-            return q;
-    return start;
-}
+// Found in the piece, which starts a cluster, so no question looks further back than it.
 
 qsizetype TextBuffer::nextCluster(qsizetype pos) const
 {
@@ -310,17 +288,7 @@ qsizetype TextBuffer::nextCluster(qsizetype pos) const
     const Place p = placeOf(pos);
     if (pos == lineEnd(p.line))
         return pos + 1;
-    const qsizetype from = knownClusterStart(p, pos), to = pieceEnd(p.line, p.piece);
-    // Most clusters are short: look a little way first. The finder reports its window's
-    // end as a boundary, so that answer only counts where the window ends the piece.
-    for (qsizetype end : {qMin(to, pos + 32), to}) {
-        QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text_.constData() + from, end - from);
-        f.setPosition(pos - from);
-        const qsizetype next = f.toNextBoundary();
-        if (next >= 0 && (from + next < end || end == to))
-            return from + next;
-    }
-    return to;
+    return TextSegments::nextClusterBoundary(text_, pieceStart(p.line, p.piece), pos, pieceEnd(p.line, p.piece));
 }
 
 qsizetype TextBuffer::previousCluster(qsizetype pos) const
@@ -333,12 +301,7 @@ qsizetype TextBuffer::previousCluster(qsizetype pos) const
         return pos - 1;
     if (p.column == 0)
         --p.piece;
-    const qsizetype from = knownClusterStart(p, pos - 1);
-    const qsizetype to = qMin(pieceEnd(p.line, p.piece), pos + 2);
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text_.constData() + from, to - from);
-    f.setPosition(pos - from);
-    const qsizetype prev = f.toPreviousBoundary();
-    return prev < 0 ? from : from + prev;
+    return TextSegments::previousClusterBoundary(text_, pieceStart(p.line, p.piece), pos);
 }
 
 bool TextBuffer::isClusterStart(qsizetype pos) const
@@ -346,12 +309,7 @@ bool TextBuffer::isClusterStart(qsizetype pos) const
     if (pos <= 0 || pos >= text_.size())
         return true;
     const Place p = placeOf(pos);
-    if (p.column == 0 || pos == lineEnd(p.line))
-        return true;
-    const qsizetype from = pieceStart(p.line, p.piece), to = pieceEnd(p.line, p.piece);
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text_.constData() + from, to - from);
-    f.setPosition(pos - from);
-    return f.isAtBoundary();
+    return TextSegments::isClusterBoundary(text_, pieceStart(p.line, p.piece), pos, pieceEnd(p.line, p.piece));
 }
 
 // ---------------------------------------------------------------------------------------

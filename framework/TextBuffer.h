@@ -60,7 +60,7 @@ public:
     Place placeOf(qsizetype pos) const;
     qsizetype positionOf(const Place& p) const { return pieceStart(p.line, p.piece) + p.column; }
 
-    // Grapheme clusters as QTextBoundaryFinder finds them; a line ending is one.
+    // Grapheme clusters as QTextBoundaryFinder finds them in the piece; a line ending is one.
     qsizetype nextCluster(qsizetype pos) const;
     qsizetype previousCluster(qsizetype pos) const;
     bool isClusterStart(qsizetype pos) const;
@@ -79,7 +79,6 @@ private:
     // Cluster starts in [from, to) of a line, found from a known cluster start `known`.
     std::vector<qsizetype> clusterStarts(qsizetype known, qsizetype from, qsizetype to) const;
     void indexLongLines() const;
-    qsizetype knownClusterStart(const Place& p, qsizetype pos) const;
 
     QString text_;
     std::vector<qsizetype> starts_{0};  // where each line begins

@@ -7,12 +7,16 @@
 
 #include "PlainTextView.h"
 #include "TextArea.h"
+#include "Seams.h"
 #include "TextBoundaries.h"
+#include "TextSegments.h"
 #include "Window1.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <chrono>
 #include <condition_variable>
@@ -173,6 +177,140 @@ QString IdeographicProse(qsizetype length, unsigned seed)
     }
     s.truncate(length);
     return s;
+}
+
+// Text of one script: syllables built from its parts, words of one to three syllables,
+// words between blanks, sentences ended by the script's own mark. Every character is
+// drawn from `rng`; none of its clusters is longer than a few dozen code units.
+struct Script {
+    const char* name;
+    QString (*syllable)(std::mt19937& rng);
+    QString blank, end;  // between words, after a sentence; empty: none
+};
+
+QChar From(std::mt19937& rng, char16_t first, char16_t last) { return QChar(char16_t(first + rng() % (last - first + 1))); }
+
+QString ScriptText(const Script& s, qsizetype length, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    QString t;
+    while (t.size() < length) {
+        for (int words = 2 + int(rng() % 8); words > 0; --words) {
+            for (int n = 1 + int(rng() % 3); n > 0; --n)
+                t += s.syllable(rng);
+            t += s.blank;
+        }
+        t += s.end;
+    }
+    t.truncate(length);
+    if (t.back().isHighSurrogate())
+        t.chop(1);
+    return t;
+}
+
+const Script kScripts[] = {
+    // Capitals are rare: most full stops end no sentence.
+    {"Latin prose", [](std::mt19937& rng) { return QString(From(rng, rng() % 8 ? u'a' : u'A', u'z')) + From(rng, u'a', u'z'); },
+     " ", ". "},
+    {"Thai prose",
+     [](std::mt19937& rng) {
+         QString s;
+         if (rng() % 4 == 0)
+             s += From(rng, 0x0E40, 0x0E44);  // written before its consonant
+         s += From(rng, 0x0E01, 0x0E2E);
+         if (rng() % 3 == 0)
+             s += From(rng, 0x0E34, 0x0E37);
+         if (rng() % 3 == 0)
+             s += From(rng, 0x0E48, 0x0E4B);
+         if (rng() % 4 == 0)
+             s += rng() % 2 ? QChar(0x0E32) : QChar(0x0E33);
+         return s;
+     },
+     "", " "},
+    {"one Thai letter repeated", [](std::mt19937&) { return QString(QChar(0x0E01)); }, "", ""},
+    {"Khmer",
+     [](std::mt19937& rng) {
+         QString s(From(rng, 0x1780, 0x17A2));
+         if (rng() % 2)
+             s += QString(QChar(0x17D2)) + From(rng, 0x1780, 0x17A2);  // a subscript consonant
+         return s + From(rng, 0x17B6, 0x17C5);
+     },
+     "", QString::fromUtf16(u"។ ")},
+    {"Myanmar",
+     [](std::mt19937& rng) {
+         QString s(From(rng, 0x1000, 0x1021));
+         if (rng() % 3 == 0)
+             s += QString(QChar(0x1039)) + From(rng, 0x1000, 0x1021);  // a stacked consonant
+         s += From(rng, 0x102B, 0x1032);
+         if (rng() % 3 == 0)
+             s += QChar(0x103A);
+         return s;
+     },
+     " ", QString::fromUtf16(u"။ ")},
+    {"Devanagari",
+     [](std::mt19937& rng) {
+         QString s(From(rng, 0x0915, 0x0939));
+         if (rng() % 3 == 0)
+             s += QString(QChar(0x094D)) + From(rng, 0x0915, 0x0939);  // a conjunct
+         if (rng() % 2)
+             s += From(rng, 0x093E, 0x094C);
+         return s;
+     },
+     " ", QString::fromUtf16(u"। ")},
+    {"Hangul jamo",
+     [](std::mt19937& rng) {
+         QString s = QString(From(rng, 0x1100, 0x1112)) + From(rng, 0x1161, 0x1175);
+         if (rng() % 2)
+             s += From(rng, 0x11A8, 0x11C2);
+         return s;
+     },
+     "", ""},
+    {"emoji joined sequences",
+     [](std::mt19937& rng) {
+         switch (rng() % 3) {
+         case 0: return QString::fromUtf16(u"👨‍👩‍👧");
+         case 1: return QString::fromUtf16(u"👍🏽");
+         default: return QString::fromUtf16(u"🏳️‍🌈");
+         }
+     },
+     "", ""},
+    {"stacked marks",
+     [](std::mt19937& rng) {
+         QString s(From(rng, u'a', u'z'));
+         for (int n = int(rng() % 24); n > 0; --n)
+             s += From(rng, 0x0300, 0x036F);
+         return s;
+     },
+     " ", ". "},
+};
+
+// Every accessibility event the view sends while the test listens, with the text inserted.
+std::vector<std::pair<QAccessible::Event, QString>>& Sent()
+{
+    static std::vector<std::pair<QAccessible::Event, QString>> sent;
+    return sent;
+}
+void RecordEvent(QAccessibleEvent* e)
+{
+    QString text;
+    if (e->type() == QAccessible::TextInserted)
+        text = static_cast<QAccessibleTextInsertEvent*>(e)->textInserted();
+    Sent().emplace_back(e->type(), text);
+}
+
+// Qt's text layout cuts a cluster at every 4,096th character of a block (it itemizes a
+// block in items of at most that length), and QPlainTextEdit answers the cut part; the
+// view answers the whole cluster, as the boundary finder finds it in the whole line.
+bool QtCutsTheClusterThere(const QString& text, const Answer& ours, const Answer& theirs)
+{
+    const qsizetype block = theirs.start == 0 ? 0 : text.lastIndexOf(u'\n', theirs.start - 1) + 1;
+    if (theirs.start != ours.start || (theirs.end - block) % 4096 != 0 || theirs.end >= ours.end)
+        return false;
+    const qsizetype end = text.indexOf(u'\n', block);
+    const QString line = text.mid(block, end < 0 ? -1 : end - block);
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, line);
+    f.setPosition(ours.start - block);
+    return block + f.toNextBoundary() == ours.end;
 }
 
 class TextViewAccessible : public OutputAreaTest {
@@ -559,4 +697,90 @@ TEST_F(TextViewAccessible, PointsMapToTheCharactersThereAcrossPieces)
         EXPECT_GE(at, -1);
         EXPECT_LE(at, n);
     }
+}
+
+TEST_F(TextViewAccessible, EveryScriptAnswersAsQtsOwnViewFromAFewHundredCharacters)
+{
+    // However long the line, the boundary finder sees a window around the offset: the
+    // floor of a character question and the stretches of a sentence question are a few
+    // hundred characters.
+    constexpr qsizetype kMostAFinderSees = 4 * TextSegments::kWindow + 2;
+    for (const Script& script : kScripts) {
+        SCOPED_TRACE(script.name);
+        const QString text = ScriptText(script, 9000, 5) + "\n" + ScriptText(script, 300, 6);
+        ASSERT_NO_FATAL_FAILURE(SetBoth(text));
+        const int n = int(text.size());
+        std::vector<int> offsets{0, 1, 2, n - 1, n, int(text.indexOf(u'\n')), int(text.indexOf(u'\n')) + 1};
+        for (int o = 3; o < n; o += 53)
+            offsets.push_back(o);
+        for (int o : PieceOffsets(text))
+            offsets.push_back(o);
+        for (int o : offsets) {
+            for (QAccessible::TextBoundaryType type :
+                 {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary}) {
+                SCOPED_TRACE(testing::Message() << Name(type) << " at " << o);
+                TextSegments::takeLongestFinderText();
+                const Answer a = Query(ours, Ask::At, o, type);
+                Query(ours, Ask::Before, o, type);
+                Query(ours, Ask::After, o, type);
+                EXPECT_LE(TextSegments::takeLongestFinderText(), kMostAFinderSees);
+                const Answer qts = Query(theirs, Ask::At, o, type);
+                if (!(type == QAccessible::CharBoundary && QtCutsTheClusterThere(text, a, qts))) {
+                    EXPECT_EQ(a, qts);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(TextViewAccessible, GettersReadPendingTextWithoutSignalsWhichFollowFromTheEventLoop)
+{
+    area->SetText("first line\n");
+    ProcessEvents();
+    int changes = 0;
+    const std::function<void()> programsHandler = area->TextChange;
+    area->TextChange = [&] {
+        ++changes;
+        if (programsHandler)
+            programsHandler();
+    };
+    struct Restore {
+        Seams::Hooks hooks = Seams::Current();
+        ~Restore() { Seams::Current() = hooks; }
+    } restore;
+    Seams::Current().screenReaderListens = [] { return true; };
+    Seams::Current().tellScreenReader = RecordEvent;
+    Sent().clear();
+    QSignalSpy spy(view, &PlainTextView::textChanged);
+
+    area->AppendText("second ");
+    area->AppendText("line\n");
+    // Every getter sees the appended text, and none of them runs program code or tells a
+    // screen reader anything mid-question.
+    const QString whole = "first line\nsecond line\n";
+    EXPECT_EQ(view->text(), whole);
+    EXPECT_FALSE(view->isEmpty());
+    EXPECT_EQ(view->lineCount(), 3);
+    EXPECT_EQ(view->selectedText(), QString());
+    EXPECT_TRUE(static_cast<QWidget*>(view)->inputMethodQuery(Qt::ImSurroundingText).isValid());
+    EXPECT_EQ(ours->characterCount(), int(whole.size()));
+    EXPECT_EQ(ours->text(0, int(whole.size())), whole);
+    int start = 0, end = 0;
+    EXPECT_EQ(ours->textAtOffset(12, QAccessible::WordBoundary, &start, &end), "second");
+    EXPECT_EQ(area->Text(), whole);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_TRUE(Sent().empty());
+
+    // Then, from the event loop, once: the program's handler and the insert event.
+    EXPECT_TRUE(WaitFor([&] { return changes > 0; }));
+    ProcessEvents();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(spy.count(), 1);
+    const auto inserted = std::find_if(Sent().begin(), Sent().end(),
+                                       [](const auto& e) { return e.first == QAccessible::TextInserted; });
+    ASSERT_NE(inserted, Sent().end());
+    EXPECT_EQ(inserted->second, "second line\n");
+
+    area->TextChange = programsHandler;
 }
