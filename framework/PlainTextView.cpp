@@ -94,7 +94,12 @@ void PlainTextView::appendText(const QString& t)
     if (t.isEmpty())
         return;
     const qsizetype from = buf_.size();
+    const qsizetype lastLine = buf_.lineCount() - 1;
+    const bool rightToLeft = buf_.isRightToLeft(lastLine);
     buf_.append(t);
+    // A line with no strong character yet takes the direction of the first that comes.
+    if (buf_.isRightToLeft(lastLine) != rightToLeft)
+        cache_->clear();
     updateScrollBars();
     // Only the last line shown may have changed; new lines below it show when scrolled to.
     if (buf_.lineOf(from) < top_.line + visibleLines() + 1)
@@ -179,12 +184,12 @@ void PlainTextView::replace(qsizetype from, qsizetype to, const QString& with)
         return;
     from = qBound<qsizetype>(0, from, buf_.size());
     to = qBound<qsizetype>(from, to, buf_.size());
-    replaceRange(from, to, with, true);
+    replaceRange(from, to, with);
 }
 
-void PlainTextView::replaceRange(qsizetype from, qsizetype to, const QString& with, bool record, bool mergeTyping)
+void PlainTextView::replaceRange(qsizetype from, qsizetype to, const QString& with, TextBuffer::Record how)
 {
-    const TextBuffer::Edit e = buf_.replace(from, to, with, record, mergeTyping);
+    const TextBuffer::Edit e = buf_.replace(from, to, with, how);
     if (e.removed.isEmpty() && e.inserted.isEmpty())
         return;
     edited(e);
@@ -274,6 +279,8 @@ QTextLayout* PlainTextView::layoutFor(qsizetype line, qsizetype piece) const
     auto layout = std::make_unique<QTextLayout>(shown, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Every piece takes its line's direction, which only the line's start may decide.
+    option.setTextDirection(buf_.isRightToLeft(line) ? Qt::RightToLeft : Qt::LeftToRight);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
     if (preedit) {
@@ -733,7 +740,6 @@ void PlainTextView::setCursorPosition(qsizetype pos, bool keepAnchor)
     cursor_ = qBound<qsizetype>(0, pos, buf_.text().size());
     if (!keepAnchor)
         anchor_ = cursor_;
-    buf_.endTyping();
     cursorMoved();
     if (QAccessible::isActive() && (hadSelection || hasSelection())) {
         QAccessibleTextSelectionEvent ev(this, accessibleOffset(qMin(cursor_, anchor_)), accessibleOffset(qMax(cursor_, anchor_)));
@@ -870,6 +876,22 @@ bool PlainTextView::cutsWord(qsizetype line, qsizetype piece) const
     return kind(buf_.text().at(s - 1)) == kind(buf_.text().at(s));
 }
 
+// The arrows move through the text in its reading order: in a right-to-left line, Left goes
+// on to the next character or word and Right back, as in Qt's text views at their default
+// (logical) move style. The caret's line decides.
+QKeySequence::StandardKey PlainTextView::inLineDirection(QKeySequence::StandardKey k) const
+{
+    if (!buf_.isRightToLeft(buf_.lineOf(cursor_)))
+        return k;
+    switch (k) {
+    case QKeySequence::MoveToNextChar: return QKeySequence::MoveToPreviousChar;
+    case QKeySequence::MoveToPreviousChar: return QKeySequence::MoveToNextChar;
+    case QKeySequence::MoveToNextWord: return QKeySequence::MoveToPreviousWord;
+    case QKeySequence::MoveToPreviousWord: return QKeySequence::MoveToNextWord;
+    default: return k;
+    }
+}
+
 void PlainTextView::moveVertically(qsizetype rows, bool keepAnchor)
 {
     if (wantedX_ < 0)
@@ -916,7 +938,7 @@ void PlainTextView::insertText(const QString& t)
     bringIn();
     if (readOnly_)
         return;
-    replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), t, true);
+    replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), t);
 }
 
 void PlainTextView::removeSelectedText()
@@ -924,7 +946,7 @@ void PlainTextView::removeSelectedText()
     bringIn();
     if (readOnly_ || !hasSelection())
         return;
-    replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), QString(), true);
+    replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), QString());
 }
 
 void PlainTextView::copy()
@@ -946,8 +968,10 @@ void PlainTextView::cut()
 void PlainTextView::paste()
 {
     bringIn();
-    if (canPaste())
-        insertText(QApplication::clipboard()->text());
+    // An empty clipboard text leaves the selection alone, as in Qt's text views.
+    const QString text = canPaste() ? QApplication::clipboard()->text() : QString();
+    if (!text.isEmpty())
+        insertText(text);
 }
 
 void PlainTextView::selectAll()
@@ -955,7 +979,6 @@ void PlainTextView::selectAll()
     bringIn();
     anchor_ = 0;
     cursor_ = buf_.size();
-    buf_.endTyping();
     cursorMoved();
     setPrimarySelection();
 }
@@ -1020,13 +1043,13 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
     for (const Move& m : moves) {
         const bool select = e->matches(m.select);
         if (select || e->matches(m.move)) {
+            const QKeySequence::StandardKey move = inLineDirection(m.move);
             // Left and right without Shift collapse a selection to its edge.
             if (!select && hasSelection() &&
-                (m.move == QKeySequence::MoveToNextChar || m.move == QKeySequence::MoveToPreviousChar)) {
-                setCursorPosition(m.move == QKeySequence::MoveToNextChar ? qMax(cursor_, anchor_)
-                                                                         : qMin(cursor_, anchor_));
+                (move == QKeySequence::MoveToNextChar || move == QKeySequence::MoveToPreviousChar)) {
+                setCursorPosition(move == QKeySequence::MoveToNextChar ? qMax(cursor_, anchor_) : qMin(cursor_, anchor_));
             } else {
-                setCursorPosition(target(m.move), select);
+                setCursorPosition(target(move), select);
             }
             wantedX_ = -1;
             if (select)
@@ -1065,7 +1088,7 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
             return removeSelectedText();
         const qsizetype to = e->matches(QKeySequence::DeleteStartOfWord) ? previousPosition(cursor_, true)
                                                                          : nextPosition(cursor_, true);
-        replaceRange(qMin(cursor_, to), qMax(cursor_, to), QString(), true);
+        replaceRange(qMin(cursor_, to), qMax(cursor_, to), QString());
         return;
     }
     if (e->matches(QKeySequence::Delete) || e->key() == Qt::Key_Backspace) {
@@ -1084,11 +1107,11 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         } else {
             to = buf_.nextCluster(cursor_);
         }
-        replaceRange(from, to, QString(), true, true);
+        replaceRange(from, to, QString(), TextBuffer::Record::Key);
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), QStringLiteral("\n"), true);
+        replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), QStringLiteral("\n"));
         return;
     }
     QString typed = e->text();
@@ -1122,7 +1145,9 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         return c.isHighSurrogate() && typed.size() > 1 && typed.at(1).isLowSurrogate();
     };
     if (acceptable()) {
-        replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), typed, true, !hasSelection());
+        // Typed over a selection, the text is a command of its own, which typing extends.
+        replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), typed,
+                     hasSelection() ? TextBuffer::Record::Command : TextBuffer::Record::Key);
         return;
     }
     e->ignore();
@@ -1153,8 +1178,7 @@ void PlainTextView::mousePressEvent(QMouseEvent* e)
         unitTo_ = line + 1 < buf_.lineCount() ? buf_.lineStart(line + 1) : buf_.lineEnd(line);
         anchor_ = unitFrom_;
         cursor_ = unitTo_;
-        buf_.endTyping();
-        cursorMoved();
+            cursorMoved();
         return;
     }
     dragUnit_ = Unit::Character;
@@ -1244,7 +1268,6 @@ void PlainTextView::selectUnitsAt(qsizetype pos)
         anchor_ = unitFrom_;
         cursor_ = qMax(to, unitTo_);
     }
-    buf_.endTyping();
     cursorMoved();
 }
 
@@ -1257,7 +1280,6 @@ void PlainTextView::mouseDoubleClickEvent(QMouseEvent* e)
     dragUnit_ = Unit::Word;
     anchor_ = unitFrom_;
     cursor_ = unitTo_;
-    buf_.endTyping();
     cursorMoved();
     setPrimarySelection();
     tripleClickAt_ = e->position().toPoint();
@@ -1281,7 +1303,7 @@ void PlainTextView::inputMethodEvent(QInputMethodEvent* e)
             from = qBound<qsizetype>(0, cursor_ + e->replacementStart(), buf_.text().size());
             to = qBound<qsizetype>(from, from + e->replacementLength(), buf_.text().size());
         }
-        replaceRange(from, to, e->commitString(), true, from == to);
+        replaceRange(from, to, e->commitString());
     }
     preedit_ = e->preeditString();
     preeditCursor_ = int(preedit_.size());

@@ -12,6 +12,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QKeySequence>
 #include <QPoint>
 #include <QString>
 #include <memory>
@@ -130,7 +131,8 @@ private:
         if (pendingUsed_ > 0)
             const_cast<PlainTextView*>(this)->bringIn();
     }
-    void replaceRange(qsizetype from, qsizetype to, const QString& with, bool record, bool mergeTyping = false);
+    void replaceRange(qsizetype from, qsizetype to, const QString& with,
+                      TextBuffer::Record how = TextBuffer::Record::Command);
     // What follows an edit of the buffer: caret after the inserted text, screen, signals.
     void edited(const TextBuffer::Edit& e);
     QTextLayout* layoutFor(qsizetype line, qsizetype piece) const;
@@ -162,6 +164,7 @@ private:
     void scrollRows(int rows);
     void ensureCursorVisible();
     void moveVertically(qsizetype rows, bool keepAnchor);
+    QKeySequence::StandardKey inLineDirection(QKeySequence::StandardKey k) const;
     qsizetype nextPosition(qsizetype pos, bool words) const;
     qsizetype previousPosition(qsizetype pos, bool words) const;
     bool cutsWord(qsizetype line, qsizetype piece) const;

@@ -1,6 +1,6 @@
 // The output area's editor side by side with QPlainTextEdit: the same long lines, the same
-// keys, clicks and clipboard, and after every step the same text and, where the step does
-// not depend on where lines wrap, the same caret.
+// keys, clicks and clipboard, and after every step (every Undo and Redo included) the same
+// text and, where the step does not depend on where lines wrap, the same caret.
 #include "TestSupport.h"
 
 #include "Controls.h"
@@ -223,6 +223,33 @@ public:
             w += Letter();
         return w;
     }
+    // A Hebrew word, or an Arabic one with some vowel marks.
+    QString RightToLeftWord(bool arabic)
+    {
+        QString w;
+        for (int n = Between(2, 8); n > 0; --n) {
+            w += arabic ? QChar(0x0627 + Below(36)) : QChar(0x05D0 + Below(27));
+            if (arabic && Chance(25))
+                w += QChar(0x064B + Below(8));
+        }
+        return w;
+    }
+    // About length characters of a line in Hebrew or Arabic, with numbers and Latin words
+    // inside; it may start with a number (still a right-to-left paragraph) or with a Latin
+    // word (a left-to-right one).
+    QString RightToLeftLine(int length)
+    {
+        const int kind = Below(4);
+        const bool arabic = kind == 1 || (kind == 3 && Chance(50));
+        QString s = kind == 2 ? QString::number(Below(1000)) + " " : kind == 3 ? Word(Between(1, 8)) + " " : QString();
+        s += RightToLeftWord(arabic);
+        while (s.size() < length) {
+            const int r = Below(100);
+            s += Gap();
+            s += r < 8 ? QString::number(Below(100000)) : r < 14 ? Word(Between(1, 8)) : RightToLeftWord(arabic);
+        }
+        return s;
+    }
     // One of the things that are several code units but one character.
     QString Cluster()
     {
@@ -276,11 +303,15 @@ public:
             s += Gap() + Token();
         return s;
     }
-    QString Text(int lines, int minLength, int maxLength)
+    // rightToLeft percent of the lines, spread evenly, are Hebrew or Arabic.
+    QString Text(int lines, int minLength, int maxLength, int rightToLeft)
     {
         QStringList l;
-        for (int i = 0; i < lines; ++i)
-            l << Line(Between(minLength, maxLength));
+        for (int i = 0; i < lines; ++i) {
+            const int length = Between(minLength, maxLength);
+            const bool rtl = (i + 1) * rightToLeft / 100 > i * rightToLeft / 100;
+            l << (rtl ? RightToLeftLine(length) : length == 0 ? QString() : Line(length));
+        }
         return l.join('\n');
     }
 
@@ -452,12 +483,13 @@ struct Plan {
     quint32 seed;
     int steps;
     int lines, minLength, maxLength;
+    int rightToLeft;  // percent of the lines in Hebrew or Arabic
 };
 
 void PrintTo(const Plan& p, std::ostream* os)
 {
     *os << "seed " << p.seed << ", " << p.steps << " steps, " << p.lines << " lines of " << p.minLength << " to "
-        << p.maxLength << " characters";
+        << p.maxLength << " characters, " << p.rightToLeft << "% right to left";
 }
 
 class RandomParityTest : public ParityTest, public ::testing::WithParamInterface<Plan> {
@@ -597,7 +629,7 @@ protected:
         }
         if (r < 820) {
             s.op = Op::Type;
-            switch (g.Below(8)) {
+            switch (g.Below(9)) {
             case 0:  // a whole cluster in one event, as from an emoji picker
                 s.events << g.Cluster();
                 break;
@@ -616,6 +648,10 @@ protected:
                 break;
             case 5:
                 for (QChar c : g.Jamo())
+                    s.events << QString(c);
+                break;
+            case 6:
+                for (QChar c : g.RightToLeftWord(g.Chance(50)))
                     s.events << QString(c);
                 break;
             default:
@@ -746,36 +782,14 @@ protected:
         return true;
     }
 
-    // Undo groups typing and deletes in its own way in each widget (Qt's document merges
-    // neighbouring edits even across caret moves), so the two may undo different amounts.
-    // Where they agree, the texts are compared as after any step. Where they don't, what
-    // holds for both is checked: stepping back through the same keys (Redo for each Undo
-    // that did something, and the other way round) restores the text of before, and both
-    // go on from there. The whole history is checked at the end of the run.
+    // Every Undo and Redo gives the same text in both.
     bool History(const Step& s)
     {
-        const QString before = view->Text();
-        struct Done {
-            bool undo, view, qt;  // an Undo; whether it had something to do in each
-        };
-        std::vector<Done> done;
-        for (QKeyCombination k : s.history) {
-            const bool undo = k == QKeySequence(QKeySequence::Undo)[0];
-            done.push_back({undo, undo ? view->CanUndo() : view->CanRedo(), undo ? qt->CanUndo() : qt->CanRedo()});
-            Both([&](const Side& w) { Press(w, k); });
+        for (qsizetype i = 0; i < s.history.size(); ++i) {
+            Both([&](const Side& w) { Press(w, s.history.at(i)); });
+            if (view->Text() != qt->Text())
+                return Fail(QString("the texts differ after key %1 of these").arg(i + 1));
         }
-        if (view->Text() == qt->Text())
-            return true;
-        const QKeyCombination undo = QKeySequence(QKeySequence::Undo)[0];
-        const QKeyCombination redo = QKeySequence(QKeySequence::Redo)[0];
-        for (auto d = done.rbegin(); d != done.rend(); ++d) {
-            if (d->view)
-                Press(*view, d->undo ? redo : undo);
-            if (d->qt)
-                Press(*qt, d->undo ? redo : undo);
-        }
-        if (view->Text() != before)
-            return Fail("stepping back through the same Undo and Redo did not restore the text");
         return true;
     }
 
@@ -792,7 +806,7 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
     const Plan run = GetParam();
     seed_ = run.seed;
     Prose g(run.seed);
-    const QString original = g.Text(run.lines, run.minLength, run.maxLength);
+    const QString original = g.Text(run.lines, run.minLength, run.maxLength, run.rightToLeft);
     Load(original);
     ASSERT_TRUE(view->Text() == original && qt->Text() == original);
 
@@ -846,8 +860,9 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomParityTest,
-                         ::testing::Values(Plan{1, 2000, 2, 10000, 20000}, Plan{2, 2000, 3, 5000, 12000},
-                                           Plan{3, 2000, 3, 5000, 9000}, Plan{4, 2000, 4, 5000, 6000}),
+                         ::testing::Values(Plan{1, 2000, 2, 10000, 20000, 0}, Plan{2, 2000, 3, 5000, 12000, 34},
+                                           Plan{3, 2000, 3, 5000, 9000, 34}, Plan{4, 2000, 4, 5000, 6000, 50},
+                                           Plan{5, 2000, 400, 0, 60, 30}),
                          [](const ::testing::TestParamInfo<Plan>& i) { return "Seed" + std::to_string(i.param.seed); });
 
 // ---------------------------------------------------------------------------------------
