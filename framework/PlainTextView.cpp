@@ -1294,10 +1294,16 @@ void PlainTextView::inputMethodEvent(QInputMethodEvent* e)
         return;
     }
     const bool hadPreedit = !preedit_.isEmpty();
+    const bool commits = !e->commitString().isEmpty() || e->replacementLength() > 0;
+    // Composing over a selection takes the selection away at once, a step of its own as
+    // in Qt's text views; a commit in the same event replaces it.
+    const bool removesSelection = !commits && hasSelection() && e->preeditString() != preedit_;
     preedit_.clear();
     preeditCursor_ = 0;
     cache_->clear();
-    if (!e->commitString().isEmpty() || e->replacementLength() > 0) {
+    if (removesSelection)
+        replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), QString());
+    if (commits) {
         qsizetype from = qMin(cursor_, anchor_), to = qMax(cursor_, anchor_);
         if (e->replacementLength() > 0 || e->replacementStart() != 0) {
             from = qBound<qsizetype>(0, cursor_ + e->replacementStart(), buf_.text().size());

@@ -88,7 +88,8 @@ public:
     QPoint PointOn(qsizetype pos) override
     {
         Place(pos, pos);
-        e_->ensureCursorVisible();
+        // In the middle: a press on the last row shown may scroll Qt's view first.
+        e_->centerCursor();
         const QRect r = e_->cursorRect();
         return r.isEmpty() && r.height() <= 0 ? QPoint() : QPoint(r.left() + 2, r.center().y());
     }
@@ -842,21 +843,20 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
             ProcessEvents();
     }
 
-    // Undo all the way back gives the original text; Redo all the way, the last. Asked of
-    // the view alone: Qt's document did not always come back exactly in trials of this run
-    // (a redo after combining marks and word deletes), and each of its undos lays out a
-    // whole long line.
+    // Undo all the way back gives the original text; Redo as many times, the last. Asked
+    // of the view alone: each of Qt's undos lays out a whole long line.
     const QString last = view->Text();
-    int presses = 0;
-    const int most = 4 * run.steps + 10;
-    while (view->CanUndo() && presses++ < most)
+    int undos = 0;
+    while (view->CanUndo() && undos < 4 * run.steps + 10) {
         Press(*view, QKeySequence::Undo);
+        ++undos;
+    }
     QString d = Difference(view->Text(), original);
-    EXPECT_TRUE(d.isEmpty()) << "seed " << run.seed << ": after " << presses << " undos, now and at first: " << d.toStdString();
-    while (view->CanRedo() && presses++ < 2 * most)
+    EXPECT_TRUE(d.isEmpty()) << "seed " << run.seed << ": after " << undos << " undos, now and at first: " << d.toStdString();
+    for (int i = 0; i < undos; ++i)
         Press(*view, QKeySequence::Redo);
     d = Difference(view->Text(), last);
-    EXPECT_TRUE(d.isEmpty()) << "seed " << run.seed << ": after redoing all, now and before: " << d.toStdString();
+    EXPECT_TRUE(d.isEmpty()) << "seed " << run.seed << ": after redoing them, now and before: " << d.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomParityTest,
@@ -864,6 +864,64 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomParityTest,
                                            Plan{3, 2000, 3, 5000, 9000, 34}, Plan{4, 2000, 4, 5000, 6000, 50},
                                            Plan{5, 2000, 400, 0, 60, 30}),
                          [](const ::testing::TestParamInfo<Plan>& i) { return "Seed" + std::to_string(i.param.seed); });
+
+// ---------------------------------------------------------------------------------------
+// Fixed cases measured against Qt
+
+TEST_F(ParityTest, ArrowsUndoStepsAndAnEmptyPasteAsInQt)
+{
+    const QString hebrew = QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD!");
+    const QString hello = "hello world!";
+    const auto type = [&](const QString& t) {
+        for (QChar c : t)
+            Both([&](const Side& w) { TypeEvent(w, QString(c)); });
+    };
+    const auto paste = [&](const QString& clip) {
+        QApplication::clipboard()->setText(clip);
+        Key(QKeySequence::Paste);
+    };
+    const QKeyCombination left = Combo(Qt::Key_Left), right = Combo(Qt::Key_Right);
+    const QKeyCombination shiftRight = Combo(Qt::Key_Right, Qt::ShiftModifier);
+    struct Case {
+        const char* name;
+        QString text;
+        std::function<void()> act;
+        QString expected;       // the text after it
+        qsizetype caret, anchor;  // -1: not asked
+    };
+    const Case cases[] = {
+        // In a right-to-left line Left moves on through the text, Right back.
+        {"Left three times in a Hebrew line", hebrew, [&] { Key(left, 3); }, hebrew, 3, 3},
+        {"then Right", hebrew, [&] { Key(left, 3); Key(right); }, hebrew, 2, 2},
+        {"Ctrl+Left", hebrew, [&] { Key(Combo(Qt::Key_Left, Qt::ControlModifier)); }, hebrew, 5, 5},
+        {"Ctrl+Right back", hebrew, [&] { Key(Combo(Qt::Key_Left, Qt::ControlModifier), 2); Key(Combo(Qt::Key_Right, Qt::ControlModifier)); }, hebrew, 5, 5},
+        {"Shift+Left", hebrew, [&] { Key(Combo(Qt::Key_Left, Qt::ShiftModifier), 2); }, hebrew, 2, 0},
+        {"Left with a selection", hebrew, [&] { Key(Combo(Qt::Key_Left, Qt::ShiftModifier), 4); Key(Combo(Qt::Key_Right, Qt::ShiftModifier)); Key(left); }, hebrew, 3, 3},
+        {"a number first is still right to left", "42 " + hebrew, [&] { Key(left, 4); }, "42 " + hebrew, 4, 4},
+        {"a Latin word first is left to right", "ab " + hebrew, [&] { Key(right, 4); }, "ab " + hebrew, 4, 4},
+        // One Undo after each of these gives back what Qt gives back.
+        {"a selection typed over, then more typing", hello, [&] { Key(shiftRight, 5); type("pq"); Key(QKeySequence::Undo); }, hello, -1, -1},
+        {"two Backspaces, then typing", hello, [&] { Key(Combo(Qt::Key_End)); Key(Combo(Qt::Key_Backspace), 2); type("xy"); Key(QKeySequence::Undo); }, "hello worl", -1, -1},
+        {"typing, Left, Right, typing", hello, [&] { type("abc"); Key(left); Key(right); type("d"); Key(QKeySequence::Undo); }, hello, -1, -1},
+        {"a paste, then typing", hello, [&] { paste("xy"); type("z"); Key(QKeySequence::Undo); }, hello, -1, -1},
+        // Pasting nothing leaves the selection alone.
+        {"an empty paste over a selection", hello, [&] { Key(shiftRight, 5); paste(""); }, hello, 5, 0},
+        {"a null paste over a selection", hello, [&] { Key(shiftRight, 5); paste(QString()); }, hello, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.text);
+        c.act();
+        EXPECT_TRUE(Difference(view->Text(), c.expected).isEmpty()) << Difference(view->Text(), c.expected).toStdString();
+        if (c.caret >= 0) {
+            EXPECT_TRUE(Same());
+            EXPECT_EQ(view->Position(), c.caret);
+            EXPECT_EQ(view->Anchor(), c.anchor);
+        } else {
+            EXPECT_EQ(view->Text(), qt->Text());
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------------------
 // Fixed cases at the first piece boundary of a line
