@@ -921,6 +921,14 @@ TEST_F(ParityTest, ArrowsUndoStepsAndAnEmptyPasteAsInQt)
             EXPECT_EQ(view->Text(), qt->Text());
         }
     }
+
+    // The caret is drawn where the text is: at a right-to-left line's start on its right.
+    Load(hebrew);
+    auto* v = qobject_cast<PlainTextView*>(view->Keys());
+    const int viewStart = v->cursorRect().x(), qtStart = edit->cursorRect().x();
+    Key(Combo(Qt::Key_End));
+    EXPECT_GT(viewStart, v->cursorRect().x() + 20);
+    EXPECT_GT(qtStart, edit->cursorRect().x() + 20);
 }
 
 // ---------------------------------------------------------------------------------------
