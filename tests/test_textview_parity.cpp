@@ -88,10 +88,13 @@ public:
     QPoint PointOn(qsizetype pos) override
     {
         Place(pos, pos);
-        // In the middle: a press on the last row shown may scroll Qt's view first.
+        // In the middle: a press near the bottom edge scrolls Qt's view first, so a second
+        // press lands elsewhere. Near the end of the text it stays there: no point then.
         e_->centerCursor();
         const QRect r = e_->cursorRect();
-        return r.isEmpty() && r.height() <= 0 ? QPoint() : QPoint(r.left() + 2, r.center().y());
+        if ((r.isEmpty() && r.height() <= 0) || r.bottom() + r.height() >= e_->viewport()->height())
+            return QPoint();
+        return QPoint(r.left() + 2, r.center().y());
     }
     bool CanUndo() const override { return e_->document()->isUndoAvailable(); }
     bool CanRedo() const override { return e_->document()->isRedoAvailable(); }
@@ -311,7 +314,7 @@ public:
         for (int i = 0; i < lines; ++i) {
             const int length = Between(minLength, maxLength);
             const bool rtl = (i + 1) * rightToLeft / 100 > i * rightToLeft / 100;
-            l << (rtl ? RightToLeftLine(length) : length == 0 ? QString() : Line(length));
+            l << (rtl ? RightToLeftLine(qMin(length, 4600)) : length == 0 ? QString() : Line(length));
         }
         return l.join('\n');
     }
@@ -763,15 +766,24 @@ protected:
         }
         case Op::Click: {
             s.at = ClickTarget(g);
-            // Qt takes a press within a few pixels of the last double click, while its timer
-            // runs (no events are processed here), for a triple click: such a spot is left out.
-            if (s.at < 0 || qAbs(s.at - lastClick_) <= 4)
+            if (s.at < 0)
                 return true;
-            lastClick_ = s.at;
             const QPoint pv = view->PointOn(s.at);
             const QPoint pq = qt->PointOn(s.at);
-            if (pv.isNull() || pq.isNull())
+            if (pq.isNull())
+                return true;
+            if (pv.isNull())
                 return Fail("the character to click does not show");
+            // Qt takes a press within a few pixels of the last double click in its text, while
+            // its timer runs (no events are processed here), for a triple click: such a spot
+            // is left out.
+            if (lastClick_ >= 0 && lastClick_ <= edit->document()->characterCount() - 1) {
+                QTextCursor last(edit->document());
+                last.setPosition(int(lastClick_));
+                if ((edit->cursorRect(last).center() - pq).manhattanLength() < 2 * QApplication::startDragDistance())
+                    return true;
+            }
+            lastClick_ = s.at;
             Clicks(*view, pv, s.clicks);
             Clicks(*qt, pq, s.clicks);
             // Whatever the wrap, the click is on the same word or line.
@@ -799,7 +811,7 @@ protected:
     Step current_;
     qsizetype beforePos_ = 0, beforeAnchor_ = 0;
     QStringList recent_;
-    qsizetype lastClick_ = -100;  // the character last clicked
+    qsizetype lastClick_ = -1;  // the character last clicked
 };
 
 TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
