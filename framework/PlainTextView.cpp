@@ -96,8 +96,18 @@ void PlainTextView::appendText(const QString& t)
     if (t.isEmpty())
         return;
     const qsizetype from = buf_.size();
-    buf_.append(t);
+    appendToBuffer(t);
     announceAppended(from);
+}
+
+void PlainTextView::appendToBuffer(const QString& t)
+{
+    const qsizetype lastLine = buf_.lineCount() - 1;
+    const bool rightToLeft = buf_.isRightToLeft(lastLine);
+    buf_.append(t);
+    // A line with no strong character yet takes the direction of the first that comes.
+    if (buf_.isRightToLeft(lastLine) != rightToLeft)
+        cache_->clear();
 }
 
 void PlainTextView::announceAppended(qsizetype from)
@@ -155,7 +165,7 @@ void PlainTextView::takeInPending()
         unannouncedFrom_ = buf_.size();
     pending_.truncate(pendingUsed_);
     pendingUsed_ = 0;
-    buf_.append(pending_);
+    appendToBuffer(pending_);
 }
 
 bool PlainTextView::event(QEvent* e)
@@ -198,12 +208,12 @@ void PlainTextView::replace(qsizetype from, qsizetype to, const QString& with)
         return;
     from = qBound<qsizetype>(0, from, buf_.size());
     to = qBound<qsizetype>(from, to, buf_.size());
-    replaceRange(from, to, with, true);
+    replaceRange(from, to, with);
 }
 
-void PlainTextView::replaceRange(qsizetype from, qsizetype to, const QString& with, bool record, bool mergeTyping)
+void PlainTextView::replaceRange(qsizetype from, qsizetype to, const QString& with, TextBuffer::Record how)
 {
-    const TextBuffer::Edit e = buf_.replace(from, to, with, record, mergeTyping);
+    const TextBuffer::Edit e = buf_.replace(from, to, with, how);
     if (e.removed.isEmpty() && e.inserted.isEmpty())
         return;
     edited(e);
@@ -293,6 +303,8 @@ QTextLayout* PlainTextView::layoutFor(qsizetype line, qsizetype piece) const
     auto layout = std::make_unique<QTextLayout>(shown, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Every piece takes its line's direction, which only the line's start may decide.
+    option.setTextDirection(buf_.isRightToLeft(line) ? Qt::RightToLeft : Qt::LeftToRight);
     layout->setTextOption(option);
     layout->setCacheEnabled(true);
     if (preedit) {
@@ -752,7 +764,6 @@ void PlainTextView::setCursorPosition(qsizetype pos, bool keepAnchor)
     cursor_ = qBound<qsizetype>(0, pos, buf_.text().size());
     if (!keepAnchor)
         anchor_ = cursor_;
-    buf_.endTyping();
     cursorMoved();
     if (screenReaderListens() && (hadSelection || hasSelection())) {
         QAccessibleTextSelectionEvent ev(this, accessibleOffset(qMin(cursor_, anchor_)), accessibleOffset(qMax(cursor_, anchor_)));
@@ -854,6 +865,22 @@ qsizetype PlainTextView::previousPosition(qsizetype pos, bool words) const
     return TextSegments::previousWordStop(buf_.text(), pos);
 }
 
+// The arrows move through the text in its reading order: in a right-to-left line, Left goes
+// on to the next character or word and Right back, as in Qt's text views at their default
+// (logical) move style. The caret's line decides.
+QKeySequence::StandardKey PlainTextView::inLineDirection(QKeySequence::StandardKey k) const
+{
+    if (!buf_.isRightToLeft(buf_.lineOf(cursor_)))
+        return k;
+    switch (k) {
+    case QKeySequence::MoveToNextChar: return QKeySequence::MoveToPreviousChar;
+    case QKeySequence::MoveToPreviousChar: return QKeySequence::MoveToNextChar;
+    case QKeySequence::MoveToNextWord: return QKeySequence::MoveToPreviousWord;
+    case QKeySequence::MoveToPreviousWord: return QKeySequence::MoveToNextWord;
+    default: return k;
+    }
+}
+
 void PlainTextView::moveVertically(qsizetype rows, bool keepAnchor)
 {
     if (wantedX_ < 0)
@@ -900,7 +927,7 @@ void PlainTextView::insertText(const QString& t)
     bringIn();
     if (readOnly_)
         return;
-    replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), t, true);
+    replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), t);
 }
 
 void PlainTextView::removeSelectedText()
@@ -908,7 +935,7 @@ void PlainTextView::removeSelectedText()
     bringIn();
     if (readOnly_ || !hasSelection())
         return;
-    replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), QString(), true);
+    replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), QString());
 }
 
 void PlainTextView::copy()
@@ -930,8 +957,10 @@ void PlainTextView::cut()
 void PlainTextView::paste()
 {
     bringIn();
-    if (canPaste())
-        insertText(QApplication::clipboard()->text());
+    // An empty clipboard text leaves the selection alone, as in Qt's text views.
+    const QString text = canPaste() ? QApplication::clipboard()->text() : QString();
+    if (!text.isEmpty())
+        insertText(text);
 }
 
 void PlainTextView::selectAll()
@@ -939,7 +968,6 @@ void PlainTextView::selectAll()
     bringIn();
     anchor_ = 0;
     cursor_ = buf_.size();
-    buf_.endTyping();
     cursorMoved();
     setPrimarySelection();
 }
@@ -1004,13 +1032,13 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
     for (const Move& m : moves) {
         const bool select = e->matches(m.select);
         if (select || e->matches(m.move)) {
+            const QKeySequence::StandardKey move = inLineDirection(m.move);
             // Left and right without Shift collapse a selection to its edge.
             if (!select && hasSelection() &&
-                (m.move == QKeySequence::MoveToNextChar || m.move == QKeySequence::MoveToPreviousChar)) {
-                setCursorPosition(m.move == QKeySequence::MoveToNextChar ? qMax(cursor_, anchor_)
-                                                                         : qMin(cursor_, anchor_));
+                (move == QKeySequence::MoveToNextChar || move == QKeySequence::MoveToPreviousChar)) {
+                setCursorPosition(move == QKeySequence::MoveToNextChar ? qMax(cursor_, anchor_) : qMin(cursor_, anchor_));
             } else {
-                setCursorPosition(target(m.move), select);
+                setCursorPosition(target(move), select);
             }
             wantedX_ = -1;
             if (select)
@@ -1049,7 +1077,7 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
             return removeSelectedText();
         const qsizetype to = e->matches(QKeySequence::DeleteStartOfWord) ? previousPosition(cursor_, true)
                                                                          : nextPosition(cursor_, true);
-        replaceRange(qMin(cursor_, to), qMax(cursor_, to), QString(), true);
+        replaceRange(qMin(cursor_, to), qMax(cursor_, to), QString());
         return;
     }
     if (e->matches(QKeySequence::Delete) || e->key() == Qt::Key_Backspace) {
@@ -1068,11 +1096,11 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         } else {
             to = buf_.nextCluster(cursor_);
         }
-        replaceRange(from, to, QString(), true, true);
+        replaceRange(from, to, QString(), TextBuffer::Record::Key);
         return;
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), QStringLiteral("\n"), true);
+        replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), QStringLiteral("\n"));
         return;
     }
     QString typed = e->text();
@@ -1106,7 +1134,9 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         return c.isHighSurrogate() && typed.size() > 1 && typed.at(1).isLowSurrogate();
     };
     if (acceptable()) {
-        replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), typed, true, !hasSelection());
+        // Typed over a selection, the text is a command of its own, which typing extends.
+        replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), typed,
+                     hasSelection() ? TextBuffer::Record::Command : TextBuffer::Record::Key);
         return;
     }
     e->ignore();
@@ -1137,8 +1167,7 @@ void PlainTextView::mousePressEvent(QMouseEvent* e)
         unitTo_ = line + 1 < buf_.lineCount() ? buf_.lineStart(line + 1) : buf_.lineEnd(line);
         anchor_ = unitFrom_;
         cursor_ = unitTo_;
-        buf_.endTyping();
-        cursorMoved();
+            cursorMoved();
         return;
     }
     dragUnit_ = Unit::Character;
@@ -1197,7 +1226,6 @@ void PlainTextView::selectUnitsAt(qsizetype pos)
         anchor_ = unitFrom_;
         cursor_ = qMax(to, unitTo_);
     }
-    buf_.endTyping();
     cursorMoved();
 }
 
@@ -1213,7 +1241,6 @@ void PlainTextView::mouseDoubleClickEvent(QMouseEvent* e)
     dragUnit_ = Unit::Word;
     anchor_ = unitFrom_;
     cursor_ = unitTo_;
-    buf_.endTyping();
     cursorMoved();
     setPrimarySelection();
     tripleClickAt_ = e->position().toPoint();
@@ -1228,16 +1255,22 @@ void PlainTextView::inputMethodEvent(QInputMethodEvent* e)
         return;
     }
     const bool hadPreedit = !preedit_.isEmpty();
+    const bool commits = !e->commitString().isEmpty() || e->replacementLength() > 0;
+    // Composing over a selection takes the selection away at once, a step of its own as
+    // in Qt's text views; a commit in the same event replaces it.
+    const bool removesSelection = !commits && hasSelection() && e->preeditString() != preedit_;
     preedit_.clear();
     preeditCursor_ = 0;
     cache_->clear();
-    if (!e->commitString().isEmpty() || e->replacementLength() > 0) {
+    if (removesSelection)
+        replaceRange(qMin(cursor_, anchor_), qMax(cursor_, anchor_), QString());
+    if (commits) {
         qsizetype from = qMin(cursor_, anchor_), to = qMax(cursor_, anchor_);
         if (e->replacementLength() > 0 || e->replacementStart() != 0) {
             from = qBound<qsizetype>(0, cursor_ + e->replacementStart(), buf_.text().size());
             to = qBound<qsizetype>(from, from + e->replacementLength(), buf_.text().size());
         }
-        replaceRange(from, to, e->commitString(), true, from == to);
+        replaceRange(from, to, e->commitString());
     }
     preedit_ = e->preeditString();
     preeditCursor_ = int(preedit_.size());

@@ -12,6 +12,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QKeySequence>
 #include <QPoint>
 #include <QString>
 #include <memory>
@@ -135,10 +136,14 @@ private:
             const_cast<PlainTextView*>(this)->takeInPending();
     }
     void takeInPending();
+    // Into the buffer, without a word to anyone: the layouts of a line whose direction the
+    // new text settles are dropped.
+    void appendToBuffer(const QString& t);
     // Repaint, scroll bars, accessibility event and textChanged for the text appended from
     // `from` on.
     void announceAppended(qsizetype from);
-    void replaceRange(qsizetype from, qsizetype to, const QString& with, bool record, bool mergeTyping = false);
+    void replaceRange(qsizetype from, qsizetype to, const QString& with,
+                      TextBuffer::Record how = TextBuffer::Record::Command);
     // What follows an edit of the buffer: caret after the inserted text, screen, signals.
     void edited(const TextBuffer::Edit& e);
     QTextLayout* layoutFor(qsizetype line, qsizetype piece) const;
@@ -170,6 +175,7 @@ private:
     void scrollRows(int rows);
     void ensureCursorVisible();
     void moveVertically(qsizetype rows, bool keepAnchor);
+    QKeySequence::StandardKey inLineDirection(QKeySequence::StandardKey k) const;
     qsizetype nextPosition(qsizetype pos, bool words) const;
     qsizetype previousPosition(qsizetype pos, bool words) const;
     void selectUnitsAt(qsizetype pos);

@@ -40,9 +40,10 @@ void TextBuffer::setText(const QString& t)
     longLines_.clear();
     longFrom_ = 0;
     pieceStarts_.clear();
+    directions_.clear();
     undo_.clear();
     redo_.clear();
-    typing_ = false;
+    resetIds();
 }
 
 void TextBuffer::append(const QString& t)
@@ -53,6 +54,7 @@ void TextBuffer::append(const QString& t)
     const size_t lines = starts_.size();
     longFrom_ = qMin(longFrom_, lineOf(from));
     forgetPiecesFrom(from);
+    updateDirections(from, from, t);
     text_ += t;
     // Appended as it comes, indexed in the same pass that looks for CRs to convert; only
     // text that holds one is converted, then indexed again.
@@ -64,7 +66,7 @@ void TextBuffer::append(const QString& t)
     }
     undo_.clear();
     redo_.clear();
-    typing_ = false;
+    resetIds();
 }
 
 bool TextBuffer::indexAppended(qsizetype from)
@@ -107,71 +109,270 @@ qsizetype TextBuffer::lineLength(qsizetype line) const
     return end - lineStart(line);
 }
 
-TextBuffer::Edit TextBuffer::replace(qsizetype from, qsizetype to, const QString& withRaw, bool record, bool typing)
+TextBuffer::Edit TextBuffer::replace(qsizetype from, qsizetype to, const QString& withRaw, Record how)
 {
     from = qBound<qsizetype>(0, from, text_.size());
     to = qBound<qsizetype>(from, to, text_.size());
     Edit done{from, text_.mid(from, to - from), normalized(withRaw)};
     if (from == to && done.inserted.isEmpty())
         return done;
-    if (record) {
-        // As in Qt's text views: characters typed one after another are one step, and so
-        // are characters deleted one after another; a line break is a step of its own.
-        Edit* last = typing && typing_ && !undo_.empty() ? &undo_.back() : nullptr;
-        const bool lineBreak = done.inserted.contains(u'\n') || done.removed.contains(u'\n') ||
-                               (last && (last->inserted.contains(u'\n') || last->removed.contains(u'\n')));
-        if (last && !lineBreak && done.removed.isEmpty() && last->pos + last->inserted.size() == from) {
-            last->inserted += done.inserted;
-        } else if (last && !lineBreak && done.inserted.isEmpty() && last->inserted.isEmpty() && to == last->pos) {
-            last->removed.prepend(done.removed);
-            last->pos = from;
-        } else if (last && !lineBreak && done.inserted.isEmpty() && last->inserted.isEmpty() && from == last->pos) {
-            last->removed += done.removed;
-        } else {
-            undo_.push_back(done);
-        }
-        typing_ = typing;
+    const qsizetype n = done.inserted.size();
+    std::vector<IdRun> insertedIds;
+    if (n > 0)
+        insertedIds.push_back({0, nextId_});
+    if (how != Record::No) {
         redo_.clear();
+        const std::vector<IdRun> removedIds = idsOf(from, to);
+        Step* last = undo_.empty() ? nullptr : &undo_.back();
+        if (how == Record::Key && n == 0) {
+            recordKeyRemoval(done, removedIds);
+        } else if (how == Record::Key && done.removed.isEmpty() && !done.inserted.contains(u'\n') && last &&
+                   last->last == Step::Last::Inserted && last->lastPos + last->lastLength == from &&
+                   last->lastId + last->lastLength == nextId_) {
+            // Typed right after text typed, pasted or composed just before.
+            last->insertedIds.push_back({last->edit.inserted.size(), nextId_});
+            last->edit.inserted += done.inserted;
+            last->lastLength += n;
+        } else {
+            Step s{done, removedIds, insertedIds};
+            // A key may extend the text inserted after the step's last line break.
+            if (n > 0 && !done.inserted.endsWith(u'\n')) {
+                const qsizetype tail = n - (done.inserted.lastIndexOf(u'\n') + 1);
+                s.last = Step::Last::Inserted;
+                s.lastPos = from + n - tail;
+                s.lastId = nextId_ + n - tail;
+                s.lastLength = tail;
+            }
+            undo_.push_back(std::move(s));
+        }
     }
+    nextId_ += n;
+    replaceText(from, to, done.inserted, insertedIds);
+    return done;
+}
+
+// A key's delete takes its characters in runs that came into the text together, and a
+// line break on its own; each run joins the delete step before it when that took the
+// characters next to them in the same run, else is a step of its own.
+void TextBuffer::recordKeyRemoval(const Edit& done, const std::vector<IdRun>& ids)
+{
+    const QString& removed = done.removed;
+    std::vector<qsizetype> id(size_t(removed.size()));
+    for (size_t r = 0; r < ids.size(); ++r) {
+        const qsizetype end = r + 1 < ids.size() ? ids[r + 1].pos : removed.size();
+        for (qsizetype i = ids[r].pos; i < end; ++i)
+            id[size_t(i)] = ids[r].id + (i - ids[r].pos);
+    }
+    for (qsizetype i = 0; i < removed.size();) {
+        qsizetype j = i + 1;
+        if (removed.at(i) != u'\n')
+            while (j < removed.size() && removed.at(j) != u'\n' && id[size_t(j)] == id[size_t(i)] + (j - i))
+                ++j;
+        const QString part = removed.mid(i, j - i);
+        if (part == u"\n") {
+            undo_.push_back({{done.pos, part, {}}, {{0, id[size_t(i)]}}, {}});
+        } else if (!mergeRemoval(done.pos, id[size_t(i)], part)) {
+            Step s{{done.pos, part, {}}, {{0, id[size_t(i)]}}, {}};
+            s.last = Step::Last::Removed;
+            s.lastPos = done.pos;
+            s.lastId = id[size_t(i)];
+            s.lastLength = part.size();
+            undo_.push_back(std::move(s));
+        }
+        i = j;
+    }
+}
+
+// Deleting on after a Delete, or back before a Backspace, with the characters next to
+// those in the same run.
+bool TextBuffer::mergeRemoval(qsizetype pos, qsizetype id, const QString& removed)
+{
+    if (undo_.empty() || undo_.back().last != Step::Last::Removed)
+        return false;
+    Step& l = undo_.back();
+    const qsizetype n = removed.size();
+    if (l.lastPos == pos && l.lastId + l.lastLength == id) {
+        l.removedIds.push_back({l.lastLength, id});
+        l.edit.removed += removed;
+    } else if (pos + n == l.lastPos && id + n == l.lastId) {
+        for (IdRun& r : l.removedIds)
+            r.pos += n;
+        l.removedIds.insert(l.removedIds.begin(), {0, id});
+        l.edit.removed.prepend(removed);
+        l.edit.pos = l.lastPos = pos;
+        l.lastId = id;
+    } else {
+        return false;
+    }
+    l.lastLength += n;
+    return true;
+}
+
+void TextBuffer::replaceText(qsizetype from, qsizetype to, const QString& with, const std::vector<IdRun>& ids)
+{
     const qsizetype firstLine = lineOf(from);
-    text_.replace(from, to - from, done.inserted);
+    updateDirections(from, to, with);
+    replaceIds(from, to, with.size(), ids);
+    text_.replace(from, to - from, with);
     // Lines from the edited one on are re-indexed; those before it keep their starts.
-    const qsizetype delta = done.inserted.size() - (to - from);
+    const qsizetype delta = with.size() - (to - from);
     auto tail = std::upper_bound(starts_.begin(), starts_.end(), to);
     std::vector<qsizetype> rest(tail, starts_.end());
     starts_.erase(starts_.begin() + firstLine + 1, starts_.end());
-    for (qsizetype i = 0; i < done.inserted.size(); ++i)
-        if (done.inserted.at(i) == u'\n')
+    for (qsizetype i = 0; i < with.size(); ++i)
+        if (with.at(i) == u'\n')
             starts_.push_back(from + i + 1);
     for (qsizetype s : rest)
         starts_.push_back(s + delta);
     longFrom_ = qMin(longFrom_, firstLine);
     forgetPiecesFrom(from);
-    return done;
 }
 
 std::optional<TextBuffer::Edit> TextBuffer::undo()
 {
     if (undo_.empty())
         return std::nullopt;
-    Edit e = std::move(undo_.back());
+    redo_.push_back(std::move(undo_.back()));
     undo_.pop_back();
-    replace(e.pos, e.pos + e.inserted.size(), e.removed);
-    redo_.push_back(e);
-    typing_ = false;
-    return e;
+    const Step& s = redo_.back();
+    replaceText(s.edit.pos, s.edit.pos + s.edit.inserted.size(), s.edit.removed, s.removedIds);
+    return s.edit;
 }
 
 std::optional<TextBuffer::Edit> TextBuffer::redo()
 {
     if (redo_.empty())
         return std::nullopt;
-    Edit e = std::move(redo_.back());
+    undo_.push_back(std::move(redo_.back()));
     redo_.pop_back();
-    replace(e.pos, e.pos + e.removed.size(), e.inserted);
-    undo_.push_back(e);
-    typing_ = false;
-    return e;
+    const Step& s = undo_.back();
+    replaceText(s.edit.pos, s.edit.pos + s.edit.removed.size(), s.edit.inserted, s.insertedIds);
+    return s.edit;
+}
+
+// ---------------------------------------------------------------------------------------
+// Where characters came from
+
+void TextBuffer::resetIds()
+{
+    // As Qt's document holds a text set at once: its characters in order, then a line
+    // break's own character for each line break. Text typed next follows on from the
+    // last character only in a text of one line.
+    ids_.assign(1, {0, 0});
+    nextId_ = text_.size() + lineCount() - 1;
+}
+
+std::vector<TextBuffer::IdRun> TextBuffer::idsOf(qsizetype from, qsizetype to) const
+{
+    std::vector<IdRun> out;
+    if (from >= to)
+        return out;
+    auto it = std::upper_bound(ids_.begin(), ids_.end(), from, [](qsizetype p, const IdRun& r) { return p < r.pos; });
+    for (--it; it != ids_.end() && it->pos < to; ++it) {
+        const qsizetype at = qMax(it->pos, from);
+        out.push_back({at - from, it->id + (at - it->pos)});
+    }
+    return out;
+}
+
+void TextBuffer::replaceIds(qsizetype from, qsizetype to, qsizetype length, const std::vector<IdRun>& with)
+{
+    const qsizetype delta = length - (to - from);
+    std::vector<IdRun> rest = idsOf(to, text_.size());
+    for (IdRun& r : rest)
+        r.pos += to + delta;
+    ids_.erase(std::lower_bound(ids_.begin(), ids_.end(), from, [](const IdRun& r, qsizetype p) { return r.pos < p; }),
+               ids_.end());
+    // A run that goes on where the one before ends is the same run.
+    const auto add = [&](const IdRun& at) {
+        if (ids_.empty() || ids_.back().id + (at.pos - ids_.back().pos) != at.id)
+            ids_.push_back(at);
+    };
+    for (const IdRun& r : with)
+        add({from + r.pos, r.id});
+    for (const IdRun& r : rest)
+        add(r);
+    if (ids_.empty())
+        ids_.push_back({0, nextId_});
+}
+
+// ---------------------------------------------------------------------------------------
+// Directions
+
+namespace {
+
+// The first character of strong direction in t: its index, and whether it is right to
+// left; -1 when there is none.
+qsizetype firstStrong(QStringView t, bool* rightToLeft)
+{
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        char32_t c = t.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < t.size() && t.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), t.at(i + 1).unicode());
+        switch (QChar::direction(c)) {
+        case QChar::DirL: *rightToLeft = false; return i;
+        case QChar::DirR:
+        case QChar::DirAL: *rightToLeft = true; return i;
+        default: break;
+        }
+        if (c > 0xFFFF)
+            ++i;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool TextBuffer::isRightToLeft(qsizetype line) const
+{
+    const qsizetype start = lineStart(line);
+    auto it = directions_.find(start);
+    if (it == directions_.end()) {
+        if (directions_.size() >= 4096)
+            directions_.clear();
+        Direction d;
+        d.firstStrong = firstStrong(QStringView(text_).mid(start, lineLength(line)), &d.rightToLeft);
+        if (d.firstStrong >= 0)
+            d.firstStrong += start;
+        it = directions_.emplace(start, d).first;
+    }
+    return it->second.rightToLeft;
+}
+
+// Keeps the directions known through an edit of [from, to): lines after it move, the
+// edited line's stays while its first strong character does, lines it joins are asked
+// again.
+void TextBuffer::updateDirections(qsizetype from, qsizetype to, const QString& with)
+{
+    if (directions_.empty())
+        return;
+    const qsizetype start = lineStart(lineOf(from));
+    const qsizetype delta = with.size() - (to - from);
+    const auto breaks = [](QStringView t) { return t.contains(u'\n') || t.contains(u'\r'); };
+    const bool splits = breaks(with) || breaks(QStringView(text_).mid(from, to - from));
+    std::map<qsizetype, Direction> kept;
+    for (const auto& [s, d] : directions_) {
+        if (s < start) {
+            kept.emplace(s, d);
+        } else if (s > to) {
+            kept.emplace(s + delta, Direction{d.firstStrong < 0 ? -1 : d.firstStrong + delta, d.rightToLeft});
+        } else if (s == start) {
+            if (d.firstStrong >= 0 && d.firstStrong < from) {
+                kept.emplace(s, d);
+                continue;
+            }
+            if (splits)
+                continue;
+            Direction e;
+            if (const qsizetype i = firstStrong(with, &e.rightToLeft); i >= 0)
+                kept.emplace(s, Direction{from + i, e.rightToLeft});
+            else if (d.firstStrong < 0)
+                kept.emplace(s, d);
+            else if (d.firstStrong >= to)
+                kept.emplace(s, Direction{d.firstStrong + delta, d.rightToLeft});
+        }
+    }
+    directions_ = std::move(kept);
 }
 
 // ---------------------------------------------------------------------------------------

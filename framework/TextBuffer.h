@@ -1,6 +1,7 @@
 #pragma once
 // The text of a plain-text view, without the widget: one shared QString, the index of its
-// line starts, the pieces a long line is laid out in, and the undo history.
+// line starts, the pieces a long line is laid out in, each line's direction, and the undo
+// history.
 //
 // A line longer than kPiece characters is cut into pieces of about that length. A piece
 // starts at a word's start near its nominal start (k * kPiece into the line) when there is
@@ -36,17 +37,26 @@ public:
     // Both clear the undo history: the program's text is not the user's to undo.
     void setText(const QString& t);
     void append(const QString& t);
+    // How an edit is recorded for Undo. Steps are grouped as Qt's text document groups
+    // them: a key's typed text (`Key`, no selection) joins the step before it when that
+    // ends with text typed, pasted or composed just before, right there; a key's delete
+    // joins a delete step before it that took the characters next to these, where they
+    // came into the text together. Everything else (`Command`: a paste, a cut, Enter, a
+    // selection replaced, a word deleted) is a step of its own, which typing may extend.
+    enum class Record { No, Key, Command };
     // Replaces [from, to) (clamped to the text) and returns the step as done, with the
-    // line endings of `with` made LF. Recorded for undo when `record`; `typing` (a key's
-    // insert or delete) merges into the previous step while that was the same kind.
-    Edit replace(qsizetype from, qsizetype to, const QString& with, bool record = false, bool typing = false);
+    // line endings of `with` made LF.
+    Edit replace(qsizetype from, qsizetype to, const QString& with, Record how = Record::No);
     bool canUndo() const { return !undo_.empty(); }
     bool canRedo() const { return !redo_.empty(); }
     // Undoes or redoes one step and returns it as it was recorded.
     std::optional<Edit> undo();
     std::optional<Edit> redo();
-    // The next typing starts a step of its own.
-    void endTyping() { typing_ = false; }
+
+    // Whether the line is a right-to-left paragraph, as a Qt text block decides: by its
+    // first character of strong direction (none: left to right). Kept per line as edits
+    // come, so a long line is looked through once, not on every question.
+    bool isRightToLeft(qsizetype line) const;
 
     qsizetype lineCount() const { return qsizetype(starts_.size()); }
     qsizetype lineOf(qsizetype pos) const;
@@ -72,6 +82,33 @@ public:
     static QString normalized(const QString& t);
 
 private:
+    // Where characters came from: those inserted together have consecutive ids, and keep
+    // them through Undo and Redo. From `pos` on, ids count up from `id`.
+    struct IdRun {
+        qsizetype pos, id;
+    };
+    struct Step {
+        Edit edit;
+        std::vector<IdRun> removedIds, insertedIds;  // from edit.pos
+        // The last thing the step did, which a key's edit may extend: text inserted, or a
+        // key's delete (never a line break).
+        enum class Last { Other, Inserted, Removed } last = Last::Other;
+        qsizetype lastPos = 0, lastId = 0, lastLength = 0;
+    };
+    // The paragraph direction of a line: where its first strong character is (-1: none).
+    struct Direction {
+        qsizetype firstStrong = -1;
+        bool rightToLeft = false;
+    };
+
+    // Replaces the text and its index, giving the new text the ids given.
+    void replaceText(qsizetype from, qsizetype to, const QString& with, const std::vector<IdRun>& ids);
+    std::vector<IdRun> idsOf(qsizetype from, qsizetype to) const;
+    void replaceIds(qsizetype from, qsizetype to, qsizetype length, const std::vector<IdRun>& with);
+    void resetIds();
+    void recordKeyRemoval(const Edit& done, const std::vector<IdRun>& ids);
+    bool mergeRemoval(qsizetype pos, qsizetype id, const QString& removed);
+    void updateDirections(qsizetype from, qsizetype to, const QString& with);
     // Indexes the lines from there on; false when that text still holds a CR.
     bool indexAppended(qsizetype from);
     void forgetPiecesFrom(qsizetype pos);
@@ -82,8 +119,11 @@ private:
 
     QString text_;
     std::vector<qsizetype> starts_{0};  // where each line begins
-    std::vector<Edit> undo_, redo_;
-    bool typing_ = false;
+    std::vector<Step> undo_, redo_;
+    std::vector<IdRun> ids_{{0, 0}};
+    qsizetype nextId_ = 0;
+    // Directions found so far, by line start.
+    mutable std::map<qsizetype, Direction> directions_;
     // Piece starts found so far, by nominal start; they depend on the text up to just
     // past the nominal start only.
     mutable std::map<qsizetype, qsizetype> pieceStarts_;

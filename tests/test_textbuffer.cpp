@@ -3,6 +3,7 @@
 // near piece starts remove what they say and undo restores the text exactly.
 #include "TextBuffer.h"
 
+#include <QStringList>
 #include <QTextBoundaryFinder>
 #include <random>
 #include <gtest/gtest.h>
@@ -162,7 +163,7 @@ TEST(TextBuffer, DeletesNearPieceStartsAreExactAndUndoRestores)
             ASSERT_GT(next, pos) << pos;
             QString expected = original;
             expected.remove(pos, next - pos);
-            b.replace(pos, next, QString(), true);
+            b.replace(pos, next, QString(), TextBuffer::Record::Key);
             ASSERT_EQ(b.text(), expected) << pos;
             const auto undone = b.undo();
             ASSERT_TRUE(undone);
@@ -192,8 +193,8 @@ TEST(TextBuffer, PieceStartsFollowAppendsAndEdits)
 
         // A space typed just before a nominal start, and a cluster taken out before it.
         for (qsizetype pos : {TextBuffer::kPiece - 1, TextBuffer::kPiece * 2 - 300, qsizetype(5)}) {
-            grown.replace(pos, pos, " ", true, true);
-            grown.replace(pos + 3, grown.nextCluster(pos + 3), QString(), true);
+            grown.replace(pos, pos, " ", TextBuffer::Record::Key);
+            grown.replace(pos + 3, grown.nextCluster(pos + 3), QString(), TextBuffer::Record::Key);
             pieceStarts(grown, 0);
             whole.setText(grown.text());
             EXPECT_EQ(pieceStarts(grown, 0), pieceStarts(whole, 0)) << pos;
@@ -201,42 +202,80 @@ TEST(TextBuffer, PieceStartsFollowAppendsAndEdits)
     }
 }
 
-TEST(TextBuffer, TypingIsOneUndoStepUntilALineBreakOrAMove)
+TEST(TextBuffer, UndoStepsAreGroupedAsInQtsTextDocument)
 {
+    using R = TextBuffer::Record;
     TextBuffer b;
     b.setText("ab\r\ncd\rx");
     EXPECT_EQ(b.text(), "ab\ncd\nx");
     EXPECT_EQ(b.lineCount(), 3);
-    EXPECT_FALSE(b.canUndo());
     b.replace(2, 2, "xyz");  // not recorded
     EXPECT_FALSE(b.canUndo());
-    b.setText("ab");
-    b.replace(2, 2, "c", true, true);
-    b.replace(3, 3, "d", true, true);
-    b.replace(4, 4, "\r\n", true, true);
-    b.replace(5, 5, "e", true, true);
-    b.endTyping();
-    b.replace(6, 6, "f", true, true);
-    b.replace(7, 7, "gh", true, true);
-    b.replace(8, 9, "", true, true);  // Backspace twice, then Delete twice
-    b.replace(7, 8, "", true, true);
-    b.replace(0, 1, "", true, true);
-    b.replace(0, 1, "", true, true);
-    EXPECT_EQ(b.text(), "cd\nef");
-    EXPECT_EQ(b.lineCount(), 2);
-    const std::vector<QString> steps = {"abcd\nef", "abcd\nefgh", "abcd\ne", "abcd\n", "abcd", "ab"};
-    for (const QString& s : steps) {
-        b.undo();
-        EXPECT_EQ(b.text(), s);
+
+    // Each case: the text, the edits, and the text after each Undo until none is left.
+    struct Edit {
+        qsizetype from, to;
+        QString with;
+        R how;
+    };
+    struct Case {
+        const char* name;
+        QString text;
+        std::vector<Edit> edits;
+        QStringList undone;
+    };
+    const QString mark(QChar(0x0301));
+    const Case cases[] = {
+        {"typing at two places", "ab", {{2, 2, "c", R::Key}, {3, 3, "d", R::Key}, {0, 0, "e", R::Key}}, {"abcd", "ab"}},
+        {"a line break is a step", "ab", {{2, 2, "c", R::Key}, {3, 3, "\n", R::Command}, {4, 4, "d", R::Key}},
+         {"abc\n", "abc", "ab"}},
+        {"typing extends a selection replaced", "hello world!", {{0, 5, "p", R::Command}, {1, 1, "q", R::Key}},
+         {"hello world!"}},
+        {"typing after deletes is a step", "hello world!", {{11, 12, "", R::Key}, {10, 11, "", R::Key}, {10, 10, "x", R::Key}},
+         {"hello worl", "hello world!"}},
+        {"typing extends a paste", "hello", {{5, 5, "x\ny", R::Command}, {8, 8, "z", R::Key}}, {"hello"}},
+        {"not a paste that ends a line", "hello", {{5, 5, "xy\n", R::Command}, {8, 8, "z", R::Key}}, {"helloxy\n", "hello"}},
+        {"Delete on and Backspace back", "hello", {{2, 3, "", R::Key}, {2, 3, "", R::Key}, {1, 2, "", R::Key}}, {"hello"}},
+        {"a word deleted is a step", "hello world", {{6, 11, "", R::Command}, {5, 6, "", R::Key}}, {"hello ", "hello world"}},
+        // Characters typed and characters of the text before came in apart.
+        {"Backspace into older text", "hello", {{2, 2, "x", R::Key}, {3, 3, "y", R::Key}, {3, 4, "", R::Key}, {2, 3, "", R::Key}, {1, 2, "", R::Key}},
+         {"hello", "hexyllo", "hello"}},
+        {"one Delete of a character typed in two", "ab", {{1, 1, mark, R::Key}, {0, 2, "", R::Key}},
+         {mark + "b", "a" + mark + "b", "ab"}},
+        // In a text of one line, typing at its end follows on from its last character.
+        {"one line", "abc", {{3, 3, "x", R::Key}, {3, 4, "", R::Key}, {2, 3, "", R::Key}}, {"abcx", "abc"}},
+        {"the last of two lines", "abc\ndef", {{7, 7, "x", R::Key}, {7, 8, "", R::Key}, {6, 7, "", R::Key}},
+         {"abc\ndef", "abc\ndefx", "abc\ndef"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.setText(c.text);
+        for (const Edit& e : c.edits)
+            b.replace(e.from, e.to, e.with, e.how);
+        const QString last = b.text();
+        for (const QString& s : c.undone) {
+            ASSERT_TRUE(b.undo());
+            EXPECT_EQ(b.text(), s);
+        }
+        EXPECT_FALSE(b.canUndo());
+        while (b.redo()) {
+        }
+        EXPECT_EQ(b.text(), last);
     }
-    EXPECT_FALSE(b.undo());
-    while (b.redo()) {
-    }
-    EXPECT_EQ(b.text(), "cd\nef");
-    EXPECT_EQ(b.lineStart(1), 3);
+
+    // Typing after a Redo extends the step redone, as after the edit itself.
+    b.setText("hello");
+    b.replace(5, 5, "ab", R::Key);
+    b.undo();
+    b.redo();
+    b.replace(7, 7, "c", R::Key);
+    b.undo();
+    EXPECT_EQ(b.text(), "hello");
+
     // Text from the program clears the history.
+    b.replace(5, 5, "d", R::Key);
     b.append("\rg");
-    EXPECT_EQ(b.text(), "cd\nef\ng");
+    EXPECT_EQ(b.text(), "hellod\ng");
     EXPECT_FALSE(b.canUndo());
     EXPECT_FALSE(b.canRedo());
 }
@@ -257,19 +296,19 @@ TEST(TextBuffer, UndoAndRedoAllTheWayRestoreExactly)
             const int what = int(below(10));
             if (what < 3) {  // typing
                 const QString typed = what == 0 ? QString("\n") : QString(QChar(char16_t(u'a' + below(26))));
-                b.replace(caret, caret, typed, true, true);
+                b.replace(caret, caret, typed, typed == "\n" ? TextBuffer::Record::Command : TextBuffer::Record::Key);
                 caret += typed.size();
             } else if (what < 5 && caret > 0) {  // Backspace
-                b.replace(caret - 1, caret, QString(), true, true);
+                b.replace(caret - 1, caret, QString(), TextBuffer::Record::Key);
                 --caret;
             } else if (what < 6 && caret < b.size()) {  // Delete
-                b.replace(caret, caret + 1, QString(), true, true);
+                // A key's Delete takes a whole character, which may have come in parts.
+                b.replace(caret, qMin(b.size(), caret + 1 + below(3)), QString(), TextBuffer::Record::Key);
             } else if (what < 7) {  // a paste over a selection
                 const qsizetype to = qMin(b.size(), caret + below(20));
-                b.replace(caret, to, "pasted", true, false);
+                b.replace(caret, to, "pasted", TextBuffer::Record::Command);
                 caret += 6;
             } else if (what < 8) {
-                b.endTyping();
                 caret = below(b.size() + 1);
             } else if (what < 9 && b.canUndo()) {
                 caret = b.undo()->pos;
@@ -278,7 +317,7 @@ TEST(TextBuffer, UndoAndRedoAllTheWayRestoreExactly)
             }
             caret = qBound<qsizetype>(0, caret, b.size());
         }
-        b.replace(0, 0, "z", true);  // no redo left beyond this text
+        b.replace(0, 0, "z", TextBuffer::Record::Command);  // no redo left beyond this text
         const QString last = b.text();
         while (b.undo()) {
         }

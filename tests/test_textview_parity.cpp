@@ -1,6 +1,6 @@
 // The output area's editor side by side with QPlainTextEdit: the same long lines, the same
-// keys, clicks and clipboard, and after every step the same text and, where the step does
-// not depend on where lines wrap, the same caret.
+// keys, clicks and clipboard, and after every step (every Undo and Redo included) the same
+// text and, where the step does not depend on where lines wrap, the same caret.
 #include "TestSupport.h"
 
 #include "Controls.h"
@@ -88,9 +88,13 @@ public:
     QPoint PointOn(qsizetype pos) override
     {
         Place(pos, pos);
-        e_->ensureCursorVisible();
+        // In the middle: a press near the bottom edge scrolls Qt's view first, so a second
+        // press lands elsewhere. Near the end of the text it stays there: no point then.
+        e_->centerCursor();
         const QRect r = e_->cursorRect();
-        return r.isEmpty() && r.height() <= 0 ? QPoint() : QPoint(r.left() + 2, r.center().y());
+        if ((r.isEmpty() && r.height() <= 0) || r.bottom() + r.height() >= e_->viewport()->height())
+            return QPoint();
+        return QPoint(r.left() + 2, r.center().y());
     }
     bool CanUndo() const override { return e_->document()->isUndoAvailable(); }
     bool CanRedo() const override { return e_->document()->isRedoAvailable(); }
@@ -223,6 +227,33 @@ public:
             w += Letter();
         return w;
     }
+    // A Hebrew word, or an Arabic one with some vowel marks.
+    QString RightToLeftWord(bool arabic)
+    {
+        QString w;
+        for (int n = Between(2, 8); n > 0; --n) {
+            w += arabic ? QChar(0x0627 + Below(36)) : QChar(0x05D0 + Below(27));
+            if (arabic && Chance(25))
+                w += QChar(0x064B + Below(8));
+        }
+        return w;
+    }
+    // About length characters of a line in Hebrew or Arabic, with numbers and Latin words
+    // inside; it may start with a number (still a right-to-left paragraph) or with a Latin
+    // word (a left-to-right one).
+    QString RightToLeftLine(int length)
+    {
+        const int kind = Below(4);
+        const bool arabic = kind == 1 || (kind == 3 && Chance(50));
+        QString s = kind == 2 ? QString::number(Below(1000)) + " " : kind == 3 ? Word(Between(1, 8)) + " " : QString();
+        s += RightToLeftWord(arabic);
+        while (s.size() < length) {
+            const int r = Below(100);
+            s += Gap();
+            s += r < 8 ? QString::number(Below(100000)) : r < 14 ? Word(Between(1, 8)) : RightToLeftWord(arabic);
+        }
+        return s;
+    }
     // One of the things that are several code units but one character.
     QString Cluster()
     {
@@ -276,11 +307,15 @@ public:
             s += Gap() + Token();
         return s;
     }
-    QString Text(int lines, int minLength, int maxLength)
+    // rightToLeft percent of the lines, spread evenly, are Hebrew or Arabic.
+    QString Text(int lines, int minLength, int maxLength, int rightToLeft)
     {
         QStringList l;
-        for (int i = 0; i < lines; ++i)
-            l << Line(Between(minLength, maxLength));
+        for (int i = 0; i < lines; ++i) {
+            const int length = Between(minLength, maxLength);
+            const bool rtl = (i + 1) * rightToLeft / 100 > i * rightToLeft / 100;
+            l << (rtl ? RightToLeftLine(qMin(length, 4600)) : length == 0 ? QString() : Line(length));
+        }
         return l.join('\n');
     }
 
@@ -452,12 +487,13 @@ struct Plan {
     quint32 seed;
     int steps;
     int lines, minLength, maxLength;
+    int rightToLeft;  // percent of the lines in Hebrew or Arabic
 };
 
 void PrintTo(const Plan& p, std::ostream* os)
 {
     *os << "seed " << p.seed << ", " << p.steps << " steps, " << p.lines << " lines of " << p.minLength << " to "
-        << p.maxLength << " characters";
+        << p.maxLength << " characters, " << p.rightToLeft << "% right to left";
 }
 
 class RandomParityTest : public ParityTest, public ::testing::WithParamInterface<Plan> {
@@ -597,7 +633,7 @@ protected:
         }
         if (r < 820) {
             s.op = Op::Type;
-            switch (g.Below(8)) {
+            switch (g.Below(9)) {
             case 0:  // a whole cluster in one event, as from an emoji picker
                 s.events << g.Cluster();
                 break;
@@ -616,6 +652,10 @@ protected:
                 break;
             case 5:
                 for (QChar c : g.Jamo())
+                    s.events << QString(c);
+                break;
+            case 6:
+                for (QChar c : g.RightToLeftWord(g.Chance(50)))
                     s.events << QString(c);
                 break;
             default:
@@ -726,15 +766,24 @@ protected:
         }
         case Op::Click: {
             s.at = ClickTarget(g);
-            // Qt takes a press within a few pixels of the last double click, while its timer
-            // runs (no events are processed here), for a triple click: such a spot is left out.
-            if (s.at < 0 || qAbs(s.at - lastClick_) <= 4)
+            if (s.at < 0)
                 return true;
-            lastClick_ = s.at;
             const QPoint pv = view->PointOn(s.at);
             const QPoint pq = qt->PointOn(s.at);
-            if (pv.isNull() || pq.isNull())
+            if (pq.isNull())
+                return true;
+            if (pv.isNull())
                 return Fail("the character to click does not show");
+            // Qt takes a press within a few pixels of the last double click in its text, while
+            // its timer runs (no events are processed here), for a triple click: such a spot
+            // is left out.
+            if (lastClick_ >= 0 && lastClick_ <= edit->document()->characterCount() - 1) {
+                QTextCursor last(edit->document());
+                last.setPosition(int(lastClick_));
+                if ((edit->cursorRect(last).center() - pq).manhattanLength() < 2 * QApplication::startDragDistance())
+                    return true;
+            }
+            lastClick_ = s.at;
             Clicks(*view, pv, s.clicks);
             Clicks(*qt, pq, s.clicks);
             // Whatever the wrap, the click is on the same word or line.
@@ -746,36 +795,14 @@ protected:
         return true;
     }
 
-    // Undo groups typing and deletes in its own way in each widget (Qt's document merges
-    // neighbouring edits even across caret moves), so the two may undo different amounts.
-    // Where they agree, the texts are compared as after any step. Where they don't, what
-    // holds for both is checked: stepping back through the same keys (Redo for each Undo
-    // that did something, and the other way round) restores the text of before, and both
-    // go on from there. The whole history is checked at the end of the run.
+    // Every Undo and Redo gives the same text in both.
     bool History(const Step& s)
     {
-        const QString before = view->Text();
-        struct Done {
-            bool undo, view, qt;  // an Undo; whether it had something to do in each
-        };
-        std::vector<Done> done;
-        for (QKeyCombination k : s.history) {
-            const bool undo = k == QKeySequence(QKeySequence::Undo)[0];
-            done.push_back({undo, undo ? view->CanUndo() : view->CanRedo(), undo ? qt->CanUndo() : qt->CanRedo()});
-            Both([&](const Side& w) { Press(w, k); });
+        for (qsizetype i = 0; i < s.history.size(); ++i) {
+            Both([&](const Side& w) { Press(w, s.history.at(i)); });
+            if (view->Text() != qt->Text())
+                return Fail(QString("the texts differ after key %1 of these").arg(i + 1));
         }
-        if (view->Text() == qt->Text())
-            return true;
-        const QKeyCombination undo = QKeySequence(QKeySequence::Undo)[0];
-        const QKeyCombination redo = QKeySequence(QKeySequence::Redo)[0];
-        for (auto d = done.rbegin(); d != done.rend(); ++d) {
-            if (d->view)
-                Press(*view, d->undo ? redo : undo);
-            if (d->qt)
-                Press(*qt, d->undo ? redo : undo);
-        }
-        if (view->Text() != before)
-            return Fail("stepping back through the same Undo and Redo did not restore the text");
         return true;
     }
 
@@ -784,7 +811,7 @@ protected:
     Step current_;
     qsizetype beforePos_ = 0, beforeAnchor_ = 0;
     QStringList recent_;
-    qsizetype lastClick_ = -100;  // the character last clicked
+    qsizetype lastClick_ = -1;  // the character last clicked
 };
 
 TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
@@ -792,7 +819,7 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
     const Plan run = GetParam();
     seed_ = run.seed;
     Prose g(run.seed);
-    const QString original = g.Text(run.lines, run.minLength, run.maxLength);
+    const QString original = g.Text(run.lines, run.minLength, run.maxLength, run.rightToLeft);
     Load(original);
     ASSERT_TRUE(view->Text() == original && qt->Text() == original);
 
@@ -828,27 +855,93 @@ TEST_P(RandomParityTest, TheSameKeysClicksAndClipboardGiveTheSameText)
             ProcessEvents();
     }
 
-    // Undo all the way back gives the original text; Redo all the way, the last. Asked of
-    // the view alone: Qt's document did not always come back exactly in trials of this run
-    // (a redo after combining marks and word deletes), and each of its undos lays out a
-    // whole long line.
+    // Undo all the way back gives the original text; Redo as many times, the last. Asked
+    // of the view alone: each of Qt's undos lays out a whole long line.
     const QString last = view->Text();
-    int presses = 0;
-    const int most = 4 * run.steps + 10;
-    while (view->CanUndo() && presses++ < most)
+    int undos = 0;
+    while (view->CanUndo() && undos < 4 * run.steps + 10) {
         Press(*view, QKeySequence::Undo);
+        ++undos;
+    }
     QString d = Difference(view->Text(), original);
-    EXPECT_TRUE(d.isEmpty()) << "seed " << run.seed << ": after " << presses << " undos, now and at first: " << d.toStdString();
-    while (view->CanRedo() && presses++ < 2 * most)
+    EXPECT_TRUE(d.isEmpty()) << "seed " << run.seed << ": after " << undos << " undos, now and at first: " << d.toStdString();
+    for (int i = 0; i < undos; ++i)
         Press(*view, QKeySequence::Redo);
     d = Difference(view->Text(), last);
-    EXPECT_TRUE(d.isEmpty()) << "seed " << run.seed << ": after redoing all, now and before: " << d.toStdString();
+    EXPECT_TRUE(d.isEmpty()) << "seed " << run.seed << ": after redoing them, now and before: " << d.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomParityTest,
-                         ::testing::Values(Plan{1, 2000, 2, 10000, 20000}, Plan{2, 2000, 3, 5000, 12000},
-                                           Plan{3, 2000, 3, 5000, 9000}, Plan{4, 2000, 4, 5000, 6000}),
+                         ::testing::Values(Plan{1, 2000, 2, 10000, 20000, 0}, Plan{2, 2000, 3, 5000, 12000, 34},
+                                           Plan{3, 2000, 3, 5000, 9000, 34}, Plan{4, 2000, 4, 5000, 6000, 50},
+                                           Plan{5, 2000, 400, 0, 60, 30}),
                          [](const ::testing::TestParamInfo<Plan>& i) { return "Seed" + std::to_string(i.param.seed); });
+
+// ---------------------------------------------------------------------------------------
+// Fixed cases measured against Qt
+
+TEST_F(ParityTest, ArrowsUndoStepsAndAnEmptyPasteAsInQt)
+{
+    const QString hebrew = QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD!");
+    const QString hello = "hello world!";
+    const auto type = [&](const QString& t) {
+        for (QChar c : t)
+            Both([&](const Side& w) { TypeEvent(w, QString(c)); });
+    };
+    const auto paste = [&](const QString& clip) {
+        QApplication::clipboard()->setText(clip);
+        Key(QKeySequence::Paste);
+    };
+    const QKeyCombination left = Combo(Qt::Key_Left), right = Combo(Qt::Key_Right);
+    const QKeyCombination shiftRight = Combo(Qt::Key_Right, Qt::ShiftModifier);
+    struct Case {
+        const char* name;
+        QString text;
+        std::function<void()> act;
+        QString expected;       // the text after it
+        qsizetype caret, anchor;  // -1: not asked
+    };
+    const Case cases[] = {
+        // In a right-to-left line Left moves on through the text, Right back.
+        {"Left three times in a Hebrew line", hebrew, [&] { Key(left, 3); }, hebrew, 3, 3},
+        {"then Right", hebrew, [&] { Key(left, 3); Key(right); }, hebrew, 2, 2},
+        {"Ctrl+Left", hebrew, [&] { Key(Combo(Qt::Key_Left, Qt::ControlModifier)); }, hebrew, 5, 5},
+        {"Ctrl+Right back", hebrew, [&] { Key(Combo(Qt::Key_Left, Qt::ControlModifier), 2); Key(Combo(Qt::Key_Right, Qt::ControlModifier)); }, hebrew, 5, 5},
+        {"Shift+Left", hebrew, [&] { Key(Combo(Qt::Key_Left, Qt::ShiftModifier), 2); }, hebrew, 2, 0},
+        {"Left with a selection", hebrew, [&] { Key(Combo(Qt::Key_Left, Qt::ShiftModifier), 4); Key(Combo(Qt::Key_Right, Qt::ShiftModifier)); Key(left); }, hebrew, 3, 3},
+        {"a number first is still right to left", "42 " + hebrew, [&] { Key(left, 4); }, "42 " + hebrew, 4, 4},
+        {"a Latin word first is left to right", "ab " + hebrew, [&] { Key(right, 4); }, "ab " + hebrew, 4, 4},
+        // One Undo after each of these gives back what Qt gives back.
+        {"a selection typed over, then more typing", hello, [&] { Key(shiftRight, 5); type("pq"); Key(QKeySequence::Undo); }, hello, -1, -1},
+        {"two Backspaces, then typing", hello, [&] { Key(Combo(Qt::Key_End)); Key(Combo(Qt::Key_Backspace), 2); type("xy"); Key(QKeySequence::Undo); }, "hello worl", -1, -1},
+        {"typing, Left, Right, typing", hello, [&] { type("abc"); Key(left); Key(right); type("d"); Key(QKeySequence::Undo); }, hello, -1, -1},
+        {"a paste, then typing", hello, [&] { paste("xy"); type("z"); Key(QKeySequence::Undo); }, hello, -1, -1},
+        // Pasting nothing leaves the selection alone.
+        {"an empty paste over a selection", hello, [&] { Key(shiftRight, 5); paste(""); }, hello, 5, 0},
+        {"a null paste over a selection", hello, [&] { Key(shiftRight, 5); paste(QString()); }, hello, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(c.text);
+        c.act();
+        EXPECT_TRUE(Difference(view->Text(), c.expected).isEmpty()) << Difference(view->Text(), c.expected).toStdString();
+        if (c.caret >= 0) {
+            EXPECT_TRUE(Same());
+            EXPECT_EQ(view->Position(), c.caret);
+            EXPECT_EQ(view->Anchor(), c.anchor);
+        } else {
+            EXPECT_EQ(view->Text(), qt->Text());
+        }
+    }
+
+    // The caret is drawn where the text is: at a right-to-left line's start on its right.
+    Load(hebrew);
+    auto* v = qobject_cast<PlainTextView*>(view->Keys());
+    const int viewStart = v->cursorRect().x(), qtStart = edit->cursorRect().x();
+    Key(Combo(Qt::Key_End));
+    EXPECT_GT(viewStart, v->cursorRect().x() + 20);
+    EXPECT_GT(qtStart, edit->cursorRect().x() + 20);
+}
 
 // ---------------------------------------------------------------------------------------
 // Fixed cases at the first piece boundary of a line
