@@ -114,10 +114,10 @@ void BackgroundTask()
     // every 50 ms however long a yield takes.
     sincePaint.restart();
     const Yield yield;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    // Updates the pass above asked for are painted now, not a pass later.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    // A handler that ran in the yield raised: the loop ends with it, as it would have had
-    // the exception come through the yield.
-    _RaisePendingException();
+    // A handler that raises in the yield ends the long loop with it.
+    _RunNestedLoop([] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Updates the pass above asked for are painted now, not a pass later.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    });
 }

@@ -27,6 +27,7 @@ struct HTTPSocket::Impl {
     QTimer* deadline = nullptr;
     QByteArray body;
     quint64 generation = 0;  // the request a posted event belongs to
+    int posted = 0;          // events posted and not yet delivered or dropped
 
     void start(const QString& address, Int32 timeoutMs);
     void readSome();
@@ -134,7 +135,9 @@ void HTTPSocket::Impl::deliverPage(const QString& url, Int32 status, const Inter
                                    const QByteArray& content)
 {
     const quint64 gen = generation;
+    ++posted;
     QTimer::singleShot(0, &context, [this, gen, url, status, headers, content] {
+        --posted;
         if (gen != generation)
             return;
         auto handler = q->PageReceived;  // the handler may replace it, or close the window
@@ -146,7 +149,9 @@ void HTTPSocket::Impl::deliverPage(const QString& url, Int32 status, const Inter
 void HTTPSocket::Impl::deliverError(Int32 code)
 {
     const quint64 gen = generation;
+    ++posted;
     QTimer::singleShot(0, &context, [this, gen, code] {
+        --posted;
         if (gen != generation)
             return;
         auto handler = q->Error;
@@ -173,6 +178,7 @@ String InternetHeaders::Value(const String& name) const
 HTTPSocket::HTTPSocket() : d(std::make_unique<Impl>(this)) {}
 HTTPSocket::~HTTPSocket() = default;
 Int32 HTTPSocket::_RequestCount() { return g_requests; }
+bool HTTPSocket::_Idle() const { return !d->reply && d->posted == 0; }
 
 void HTTPSocket::Get(const String& url)
 {

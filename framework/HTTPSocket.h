@@ -40,6 +40,9 @@ public:
 
     // Requests started so far by any socket (tests count them).
     static Int32 _RequestCount();
+    // No request under way and no event still to come: nothing more will be reported
+    // until the next Get (tests wait for this rather than for a while).
+    bool _Idle() const;
 
     static constexpr Int32 BodyLimit = 64 * 1024;
     // The whole-request time-out in milliseconds, for requests started from now on.

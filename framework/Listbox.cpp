@@ -178,6 +178,26 @@ public:
         }
         return {};
     }
+    // Type-ahead asks for the next row whose shown text starts with what was typed. Only
+    // as many characters as were typed are read of each row, so a search through a million
+    // rows makes no copy of a whole row. Any other question gets Qt's answer.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override
+    {
+        const QString typed = value.typeId() == QMetaType::QString ? value.toString() : QString();
+        if (role != Qt::DisplayRole || flags != (Qt::MatchStartsWith | Qt::MatchWrap) || hits != 1 ||
+            start.model() != this || typed.isEmpty() || typed.size() > Listbox::kShownCharacters)
+            return QAbstractListModel::match(start, role, value, hits, flags);
+        QString prefix;
+        for (int k = 0, row = start.row(); k < published; ++k, row = row + 1 < published ? row + 1 : 0) {
+            // One more than typed, so a character is not cut in half where typed ends.
+            rows.copyTo(size_t(row), prefix, typed.size() + 1);
+            _SeparatorsAsBlanks(prefix);
+            if (prefix.startsWith(typed, Qt::CaseInsensitive))
+                return {index(row)};
+        }
+        return {};
+    }
     void removeAt(int row)
     {
         beginRemoveRows(QModelIndex(), row, row);
@@ -210,6 +230,51 @@ namespace {
 // presented as a list of rows (RowListAccessible), so its notices name the row.
 class RowTableView : public QTableView {
 protected:
+    // A list's keys, not a table's (where Home and End move along the row): the rows
+    // QListView reaches from the same row, worked out from the fixed row height, so a key
+    // costs the same in a million rows as in ten. A page moves to the last row that would
+    // still show whole with the current row at the top (at the bottom, going up); a row
+    // as high as the view moves one row.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers) override
+    {
+        const int count = model()->rowCount();
+        if (count == 0)
+            return {};
+        const QModelIndex current = currentIndex();
+        if (!current.isValid())
+            return model()->index(0, 0);
+        const int row = current.row();
+        const int height = viewport()->height();
+        const int rowHeight = verticalHeader()->defaultSectionSize();
+        const int page = rowHeight >= height ? 2 : height / rowHeight;
+        int to = row;
+        switch (action) {
+        case MoveUp:
+        case MovePrevious:
+            to = row - 1;
+            break;
+        case MoveDown:
+        case MoveNext:
+            to = row + 1;
+            break;
+        case MovePageUp:
+            to = row - (page - 1);
+            break;
+        case MovePageDown:
+            to = row + (page - 1);
+            break;
+        case MoveHome:
+            to = 0;
+            break;
+        case MoveEnd:
+            to = count - 1;
+            break;
+        case MoveLeft:
+        case MoveRight:
+            break;
+        }
+        return model()->index(std::clamp(to, 0, count - 1), 0);
+    }
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
     {
         if (QAccessible::isActive() && current.isValid())

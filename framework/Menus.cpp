@@ -1,6 +1,7 @@
 #include "Menus.h"
 
 #include "Application.h"
+#include "ProgramCall.h"
 #include "Seams.h"
 
 #include <QAction>
@@ -146,7 +147,9 @@ MenuItemPtr MenuItem::_Lookup(const String& name) const
 MenuItemPtr MenuItem::PopUp()
 {
     Runtime::_UpdateMenus();
-    return Seams::Current().popUp(this);
+    MenuItemPtr chosen;
+    _RunNestedLoop([&] { chosen = Seams::Current().popUp(this); });
+    return chosen;
 }
 
 void MenuItem::_BuildInto(QMenuBar* bar)

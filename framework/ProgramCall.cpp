@@ -6,6 +6,13 @@
 
 namespace {
 std::exception_ptr g_pending;
+
+// Keeps it pending: the run still ends with it.
+void raisePending()
+{
+    if (g_pending)
+        std::rethrow_exception(g_pending);
+}
 }
 
 bool _CallProgram(const std::function<void()>& f)
@@ -29,10 +36,11 @@ bool _CallProgram(const std::function<void()>& f)
 
 bool _ExceptionPending() { return bool(g_pending); }
 
-void _RaisePendingException()
+void _RunNestedLoop(const std::function<void()>& loop)
 {
-    if (g_pending)
-        std::rethrow_exception(g_pending);
+    raisePending();
+    loop();
+    raisePending();
 }
 
 std::exception_ptr _TakePendingException() { return std::exchange(g_pending, nullptr); }

@@ -13,9 +13,11 @@
 bool _CallProgram(const std::function<void()>& f);
 // An exception escaped the program's code and has not reached the last-resort handler.
 bool _ExceptionPending();
-// Rethrows the pending exception, if any, keeping it pending. For the framework's own
-// nested loops (a long loop's yield, a message box): the handler that entered them unwinds
-// as it would have if the exception had come straight through.
-void _RaisePendingException();
+// Every nested event loop the framework opens (a message box, the save dialog, a pop-up
+// menu, a long loop's yield) runs through here. A handler that raised inside it ended the
+// loop; this rethrows its exception after the loop, so the code that opened it unwinds as
+// it would have had the exception come straight through, instead of going on as if the
+// user had cancelled. Once a run is ending, no loop opens: this raises at once.
+void _RunNestedLoop(const std::function<void()>& loop);
 // Hands over the pending exception (null when none) and forgets it.
 std::exception_ptr _TakePendingException();

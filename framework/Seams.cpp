@@ -80,9 +80,7 @@ Hooks& Current()
 
 void MsgBox(const String& text)
 {
-    Seams::Current().msgBox(text);
-    // A handler that raised while the box was up ended its loop: go on unwinding here.
-    _RaisePendingException();
+    _RunNestedLoop([&] { Seams::Current().msgBox(text); });
 }
 void Beep() { Seams::Current().beep(); }
 void ShowURL(const String& url) { Seams::Current().showURL(url); }

@@ -4,6 +4,8 @@
 // program's own executable and the picture files it reads, which tests point elsewhere
 // and count.
 // The program calls the plain functions; tests replace the hooks with recorders.
+// The message box, save dialog and pop-up hooks run as nested loops (_RunNestedLoop):
+// what a handler raised while one was open reaches the code that opened it.
 
 #include "Types.h"
 #include <functional>

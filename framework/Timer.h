@@ -21,6 +21,8 @@ public:
     void SetPeriod(Int32 ms);
     void Reset();
     std::function<void()> Action;
+    // The platform's timer: its timeout signal comes after Action has run.
+    QTimer* _Timer() const { return timer_; }
 
 private:
     void restart();

@@ -7,6 +7,7 @@
 #include "Seams.h"
 #include "Startup.h"
 #include "TextArea.h"
+#include "Timer.h"
 #include "Window1.h"
 
 #include <QApplication>
@@ -15,7 +16,9 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <QDir>
@@ -176,6 +179,15 @@ bool WaitFor(const std::function<bool()>& cond, int ms)
         QTest::qWait(5);
     }
     return true;
+}
+
+void NextReadinessTicks()
+{
+    // The spy hears the tick after the timer's own handler has run.
+    QSignalSpy first(Window1()->Timer1()._Timer(), &QTimer::timeout);
+    ASSERT_TRUE(first.wait(10000));
+    QSignalSpy second(Window1()->Timer2()._Timer(), &QTimer::timeout);
+    ASSERT_TRUE(second.wait(10000));
 }
 
 void ProcessEvents(int ms)

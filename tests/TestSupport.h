@@ -100,6 +100,10 @@ void TypeText(RectControl& c, const QString& text);
 bool DropFiles(RectControl& c, const QStringList& paths);
 // The same with the drag's data as given.
 bool DropMimeData(RectControl& c, const QMimeData& mime);
+// Waits for a real tick of the main window's first readiness timer, then for one of the
+// second after it: the button and arrow, then Export, follow the window as it was when
+// this was called.
+void NextReadinessTicks();
 // Runs the event loop until cond holds or ms pass; returns cond().
 bool WaitFor(const std::function<bool()>& cond, int ms = 5000);
 void ProcessEvents(int ms = 0);

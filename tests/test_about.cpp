@@ -50,7 +50,7 @@ protected:
     static void CloseIt()
     {
         Click(AboutWindow()->CloseAbout());
-        ProcessEvents(20);
+        ProcessEvents();
     }
 };
 
@@ -84,11 +84,11 @@ TEST_F(AboutTest, EscapePressesOnlyACancelButton)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, Qt::Key_Escape);  // Close is not the window's Cancel button
-    ProcessEvents(20);
+    ProcessEvents();
     EXPECT_EQ(AboutWindows(), 1);
     about->CloseAbout().SetCancel(true);
     QTest::keyClick(window, Qt::Key_Escape);
-    ProcessEvents(20);
+    ProcessEvents();
     EXPECT_EQ(AboutWindows(), 0);
 }
 

@@ -112,7 +112,7 @@ protected:
 TEST_F(BehaviourTest, RealTicksFollowPositionRowsPhraseAndOutput)
 {
     class Window1* w = W();
-    ProcessEvents(1100);  // a tick with nothing chosen
+    NextReadinessTicks();  // with nothing chosen
     EXPECT_FALSE(w->GoButton1().Enabled());
     EXPECT_FALSE(w->Canvas2().Visible());
     EXPECT_FALSE(w->ExportButton1().Enabled());
@@ -120,17 +120,22 @@ TEST_F(BehaviourTest, RealTicksFollowPositionRowsPhraseAndOutput)
     Choose(w->RadioButton1(1));
     Drop({"one", "two"});
     TypeText(w->AddField1(), "+");
-    EXPECT_TRUE(WaitFor([&] { return w->GoButton1().Enabled() && w->Canvas2().Visible(); }, 2500));
+    NextReadinessTicks();
+    EXPECT_TRUE(w->GoButton1().Enabled());
+    EXPECT_TRUE(w->Canvas2().Visible());
     EXPECT_FALSE(w->ExportButton1().Enabled());  // nothing to export yet
 
     Click(w->GoButton1());
     EXPECT_EQ(w->OutputArea1().Text(), "one+\ntwo+\n");
-    EXPECT_TRUE(WaitFor([&] { return w->ExportButton1().Enabled(); }, 2500));
+    NextReadinessTicks();
+    EXPECT_TRUE(w->ExportButton1().Enabled());
 
     // Emptying the phrase takes the action away, then the export, though the output stays.
     w->AddField1().SetText("");
-    EXPECT_TRUE(WaitFor([&] { return !w->GoButton1().Enabled() && !w->Canvas2().Visible(); }, 2500));
-    EXPECT_TRUE(WaitFor([&] { return !w->ExportButton1().Enabled(); }, 2500));
+    NextReadinessTicks();
+    EXPECT_FALSE(w->GoButton1().Enabled());
+    EXPECT_FALSE(w->Canvas2().Visible());
+    EXPECT_FALSE(w->ExportButton1().Enabled());
     EXPECT_EQ(w->OutputArea1().Text(), "one+\ntwo+\n");
 }
 
@@ -184,7 +189,8 @@ TEST_F(BehaviourTest, ExportFollowsTheActionButtonAndTheTextTheUserTyped)
     EXPECT_FALSE(w->ExportButton1().Enabled());
 
     TypeText(w->OutputArea1(), "typed by hand");
-    EXPECT_TRUE(WaitFor([&] { return w->ExportButton1().Enabled(); }, 2500));
+    NextReadinessTicks();
+    EXPECT_TRUE(w->ExportButton1().Enabled());
 
     // Export is the action button's state as the last tick left it, not the position's.
     w->RadioButton1(0).SetValue(false);
@@ -218,7 +224,8 @@ TEST_F(BehaviourTest, ClearEmptiesEverythingButKeepsTheMode)
         EXPECT_FALSE(w->ExportButton1().Enabled());
         EXPECT_EQ(w->GoButton1().Caption(), caption);
         // The arrow goes at the next tick.
-        EXPECT_TRUE(WaitFor([&] { return !w->Canvas2().Visible(); }, 2500));
+        NextReadinessTicks();
+        EXPECT_FALSE(w->Canvas2().Visible());
         EXPECT_FALSE(w->GoButton1().Enabled());
 
         // No file any more: the list commands are off.
@@ -520,7 +527,7 @@ TEST_F(BehaviourTest, ButtonBarStaysCentred)
     for (const auto& [width, left] : {std::pair{700, 40}, {1920, 650}, {620, 0}}) {
         SCOPED_TRACE(width);
         w->SetSize(width, 380);
-        EXPECT_TRUE(WaitFor([&] { return w->Width() == width; }, 1000));
+        EXPECT_TRUE(WaitFor([&] { return w->Width() == width; }));
         EXPECT_EQ(w->Canvas0().Left(), left);
         EXPECT_EQ(w->GoButton1().Left() - w->Canvas0().Left(), goOffset);  // the buttons go along
     }
@@ -610,10 +617,9 @@ TEST_F(StartupCheckTest, OnlyAThirdLineOfOneAsksTheServer)
         const Int32 before = HTTPSocket::_RequestCount();
         Start();
         EXPECT_EQ(HTTPSocket::_RequestCount() - before, c.requests);
-        if (c.requests)
-            EXPECT_TRUE(WaitFor([&] { return !Rec().messages.isEmpty(); }, 2500));  // answered
-        else
-            ProcessEvents(300);
+        // Over once the answer has been handled, at once when no check was made: nothing
+        // else can reach the server then.
+        EXPECT_TRUE(WaitFor([] { return Window1()->UpdateCheck()._Idle(); }));
         EXPECT_EQ(requests_, c.requests);
         if (c.requests) {
             EXPECT_EQ(Rec().messages, QStringList{"Tarlowen Version 9.9.9 is available."});

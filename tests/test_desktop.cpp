@@ -61,7 +61,7 @@ TEST(Placement, NewWindowsAreCentredOnAnAreaAwayFromTheOrigin)
             if (c.dataFolder)
                 WriteFile(home.path() + "/Tarlowen/Preferences.txt", "");
             StartProgram();
-            ProcessEvents(50);
+            ProcessEvents();
 
             const QPointF centre = CentredOn(kOffsetArea, Window1()->_Content()->size());
             class WindowP* prefs = WindowP();

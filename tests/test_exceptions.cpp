@@ -5,13 +5,18 @@
 #include "TestSupport.h"
 
 #include "BackgroundTask.h"
+#include "Menus.h"
 #include "ProgramCall.h"
+#include "SaveAsDialog.h"
+#include "Seams.h"
 #include "Timer.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -67,6 +72,69 @@ TEST(ProgramCall, ARaiseInANestedLoopEndsEveryLoop)
     EXPECT_EQ(outer.exec(), 1);
     EXPECT_TRUE(innerEnded);
     EXPECT_EQ(Message(_TakePendingException()), "inside");
+}
+
+// A handler opens a nested loop and a timer raises inside it: the loop ends, the code
+// after it never runs (no dialog answers "cancelled"), and the run ends with the timer's
+// exception. The seams run the real message box, save dialog and menu here.
+TEST(ProgramCall, ARaiseInsideANestedLoopUnwindsTheCodeThatOpenedIt)
+{
+    const Seams::Hooks recorders = Seams::Current();
+    const Seams::Hooks real = Seams::Real();
+    auto menu = std::make_shared<MenuItem>();
+    menu->SetText("Edit");
+    auto item = std::make_shared<MenuItem>();
+    item->SetName("EditCopy");
+    item->SetText("Copy");
+    menu->Append(item);
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    };
+    const std::vector<Case> cases = {
+        {"message box", [&] {
+             Seams::Current().msgBox = real.msgBox;
+             MsgBox("Working");
+         }},
+        {"save dialog", [&] {
+             Seams::Current().saveDialog = real.saveDialog;
+             SaveAsDialog dialog;
+             dialog.PromptText = "Save as";
+             dialog.ShowModalWithin(nullptr);
+         }},
+        {"pop-up menu", [&] {
+             Seams::Current().popUp = real.popUp;
+             menu->PopUp();
+         }},
+        {"long loop", [] {
+             for (long i = 0; i < 100'000'000; ++i)
+                 BackgroundTask();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Timer failing;
+        failing.Action = [] { throw std::runtime_error("the timer failed"); };
+        failing.SetPeriod(0);
+        bool after = false;
+        QTimer::singleShot(0, [&] {
+            _CallProgram([&] {
+                failing.SetMode(Timer::ModeSingle);
+                c.open();
+                after = true;
+            });
+        });
+        // Should the loops not end, this ends the run with another code.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        guard.start(30000);
+        // The program's own run: an ended run lets no loop start until the next one.
+        EXPECT_EQ(QCoreApplication::exec(), 1);
+        EXPECT_FALSE(after);
+        EXPECT_EQ(Message(_TakePendingException()), "the timer failed");
+        Seams::Current() = recorders;
+    }
 }
 
 }  // namespace

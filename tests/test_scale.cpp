@@ -44,7 +44,7 @@ QImage Shot(Window* w)
 {
     QWidget* widget = w->_Widget();
     widget->repaint();
-    TestSupport::ProcessEvents(20);
+    TestSupport::ProcessEvents();
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -262,7 +262,7 @@ public:
     void TestBody() override
     {
         Start();
-        TestSupport::ProcessEvents(50);
+        TestSupport::ProcessEvents();
         body_();
     }
 

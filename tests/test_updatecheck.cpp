@@ -35,6 +35,7 @@ class ScriptedServer {
 public:
     std::function<Answer(const QByteArray& path)> script = [](const QByteArray&) { return Answer{}; };
     QList<QByteArray> paths;
+    int closed = 0;  // connections the client closed or that ended
 
     ScriptedServer()
     {
@@ -53,7 +54,10 @@ private:
     void serve(QTcpSocket* s)
     {
         auto request = std::make_shared<QByteArray>();
-        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        QObject::connect(s, &QTcpSocket::disconnected, s, [this, s] {
+            ++closed;
+            s->deleteLater();
+        });
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, request] {
             if (request->contains("\r\n\r\n"))
                 return;  // answered already
@@ -138,6 +142,8 @@ void Watch(HTTPSocket& socket, Outcome& out)
 }
 
 bool Settled(const Outcome& o) { return o.pages + o.errors > 0; }
+// Reported, and nothing more can come: no request under way, no event still posted.
+bool Over(const HTTPSocket& s, const Outcome& o) { return Settled(o) && s._Idle(); }
 
 // --- The framework's client -------------------------------------------------------
 
@@ -152,8 +158,7 @@ TEST(HTTPSocket, AnswersLaterOnTheEventLoopWithBodyStatusAndHeaders)
     socket.Get(server.Url("/version.txt"));
     EXPECT_EQ(HTTPSocket::_RequestCount(), before + 1);
     EXPECT_FALSE(Settled(out));  // nothing before Get has returned
-    ASSERT_TRUE(WaitFor([&] { return Settled(out); }));
-    ProcessEvents(100);
+    ASSERT_TRUE(WaitFor([&] { return Over(socket, out); }));
     EXPECT_EQ(out.pages, 1);
     EXPECT_EQ(out.errors, 0);
     EXPECT_EQ(out.status, 404);
@@ -174,7 +179,7 @@ TEST(HTTPSocket, FollowsARedirect)
     Outcome out;
     Watch(socket, out);
     socket.Get(server.Url("/old"));
-    ASSERT_TRUE(WaitFor([&] { return Settled(out); }));
+    ASSERT_TRUE(WaitFor([&] { return Over(socket, out); }));
     EXPECT_EQ(out.pages, 1);
     EXPECT_EQ(out.content, "2.0.0");
     EXPECT_EQ(server.paths, (QList<QByteArray>{"/old", "/new"}));
@@ -196,8 +201,7 @@ TEST(HTTPSocket, NoReplyIsAnError)
         Watch(socket, out);
         socket.Get(url);
         EXPECT_FALSE(Settled(out));
-        ASSERT_TRUE(WaitFor([&] { return Settled(out); }));
-        ProcessEvents(100);
+        ASSERT_TRUE(WaitFor([&] { return Over(socket, out); }));
         EXPECT_EQ(out.errors, 1);
         EXPECT_EQ(out.pages, 0);
     }
@@ -211,8 +215,7 @@ TEST(HTTPSocket, ABodyThatNeverEndsIsCutAtTheLimit)
     Outcome out;
     Watch(socket, out);
     socket.Get(server.Url("/endless"));
-    ASSERT_TRUE(WaitFor([&] { return Settled(out); }, 10000));
-    ProcessEvents(100);
+    ASSERT_TRUE(WaitFor([&] { return Over(socket, out); }, 10000));
     EXPECT_EQ(out.pages, 1);
     EXPECT_EQ(out.content.size(), HTTPSocket::BodyLimit);
 }
@@ -227,8 +230,7 @@ TEST(HTTPSocket, ASlowServerEndsInErrorAtTheTimeOut)
     Watch(socket, out);
     socket.Get(server.Url("/slow"));
     // Bytes keep coming every 100 ms, so only a limit on the whole request ends it.
-    ASSERT_TRUE(WaitFor([&] { return Settled(out); }, 10000));
-    ProcessEvents(200);
+    ASSERT_TRUE(WaitFor([&] { return Over(socket, out); }, 10000));
     EXPECT_EQ(out.errors, 1);
     EXPECT_EQ(out.pages, 0);
 }
@@ -241,7 +243,7 @@ TEST(HTTPSocket, InvalidUtf8IsDecodedWithReplacementCharacters)
     Outcome out;
     Watch(socket, out);
     socket.Get(server.Url("/bad"));
-    ASSERT_TRUE(WaitFor([&] { return Settled(out); }));
+    ASSERT_TRUE(WaitFor([&] { return Over(socket, out); }));
     EXPECT_EQ(out.pages, 1);
     EXPECT_TRUE(out.content.startsWith("1."));
     EXPECT_TRUE(out.content.endsWith("0"));
@@ -260,8 +262,7 @@ TEST(HTTPSocket, ASecondGetAbortsTheFirstSilently)
     socket.Get(server.Url("/slow"));
     ASSERT_TRUE(WaitFor([&] { return server.paths.size() == 1; }));
     socket.Get(server.Url("/fast"));
-    ASSERT_TRUE(WaitFor([&] { return Settled(out); }));
-    ProcessEvents(300);
+    ASSERT_TRUE(WaitFor([&] { return Over(socket, out); }));
     EXPECT_EQ(out.pages, 1);
     EXPECT_EQ(out.errors, 0);
     EXPECT_EQ(out.content, "1.0.1");
@@ -270,14 +271,18 @@ TEST(HTTPSocket, ASecondGetAbortsTheFirstSilently)
 TEST(HTTPSocket, ASocketDestroyedMidRequestRaisesNothing)
 {
     ScriptedServer server;
-    server.script = [](const QByteArray&) { return Answer{Answer::Page, 200, "1.0.1"}; };
+    server.script = [](const QByteArray&) { return Answer{Answer::Trickle}; };
     Outcome out;
     {
         HTTPSocket socket;
         Watch(socket, out);
         socket.Get(server.Url("/v"));
+        ASSERT_TRUE(WaitFor([&] { return server.paths.size() == 1; }));
     }
-    ProcessEvents(300);
+    // The request went with the socket: the server sees its connection closed, and
+    // whatever the closing brought reaches nobody.
+    ASSERT_TRUE(WaitFor([&] { return server.closed == 1; }));
+    ProcessEvents();
     EXPECT_FALSE(Settled(out));
 }
 
@@ -302,8 +307,8 @@ protected:
         ResetRecorder();
         EXPECT_FALSE(Window1()->_HelpCheckUpdate_Action());
         EXPECT_TRUE(Rec().messages.isEmpty());  // the handler returns before any answer
-        EXPECT_TRUE(WaitFor([] { return !Rec().messages.isEmpty(); }));
-        ProcessEvents(150);
+        // Once the check is over, no other message can follow.
+        EXPECT_TRUE(WaitFor([] { return !Rec().messages.isEmpty() && Window1()->UpdateCheck()._Idle(); }));
         EXPECT_EQ(Rec().beeps, 0);
         return Rec().messages;
     }

@@ -68,12 +68,15 @@ TEST_F(WalkTest, FromFirstStartToRestartWhereTheWindowWasPut)
     TypeText(w->AddField1(), " apple");
     EXPECT_EQ(w->StaticText0().Text(), " apple");
     EXPECT_FALSE(w->GoButton1().Enabled());
-    ASSERT_TRUE(WaitFor([&] { return w->GoButton1().Enabled() && w->Canvas2().Visible(); }, 2500));
+    NextReadinessTicks();
+    ASSERT_TRUE(w->GoButton1().Enabled());
+    ASSERT_TRUE(w->Canvas2().Visible());
     Click(w->GoButton1());
     EXPECT_EQ(w->OutputArea1().Text(), "red apple apple\ngreen apple apple\npear apple\n");
 
     // Export, once the button allows it.
-    ASSERT_TRUE(WaitFor([&] { return w->ExportButton1().Enabled(); }, 2500));
+    NextReadinessTicks();
+    ASSERT_TRUE(w->ExportButton1().Enabled());
     const QString output = work_.path() + "/Output.txt";
     Rec().nextSaveAnswer = output;
     Click(w->ExportButton1());
@@ -96,7 +99,8 @@ TEST_F(WalkTest, FromFirstStartToRestartWhereTheWindowWasPut)
     EXPECT_FALSE(w->GoButton1().Enabled());
     EXPECT_FALSE(w->ExportButton1().Enabled());
     EXPECT_EQ(w->GoButton1().Caption(), "Brisquel");
-    EXPECT_TRUE(WaitFor([&] { return !w->Canvas2().Visible(); }, 2500));
+    NextReadinessTicks();
+    EXPECT_FALSE(w->Canvas2().Visible());
 
     // Preferences: a new position, then Close, which restarts the program.
     ClickTool(w->Toolbar1().ToolItemPreferences);
