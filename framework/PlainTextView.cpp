@@ -269,7 +269,7 @@ QTextLayout* PlainTextView::layoutFor(qsizetype line, qsizetype piece) const
     auto it = cache_->byStart.find(start);
     if (it != cache_->byStart.end() && it->second.length == length)
         return it->second.layout.get();
-    QString shown = buf_.text().mid(start, length);
+    QString shown = buf_.mid(start, length);
     _SeparatorsAsBlanks(shown);
     auto layout = std::make_unique<QTextLayout>(shown, font());
     QTextOption option;
@@ -379,7 +379,7 @@ qsizetype PlainTextView::rowEndPos(const Row& r) const
     const QTextLine l = layout->lineAt(r.row);
     qsizetype end = fromLayout(r.line, r.piece, l.textStart() + l.textLength());
     // The caret stays on a wrapped row: before the space the row was broken at.
-    if (end > rowStartPos(r) && buf_.text().at(end - 1).isSpace())
+    if (end > rowStartPos(r) && buf_.at(end - 1).isSpace())
         --end;
     return end;
 }
@@ -534,7 +534,7 @@ void PlainTextView::ensureCursorVisible() { ensureVisible(cursor_, true); }
 void PlainTextView::ensureVisible(qsizetype pos, bool caret)
 {
     bringIn();
-    const Row c = rowOf(qBound<qsizetype>(0, pos, buf_.text().size()), caret);
+    const Row c = rowOf(qBound<qsizetype>(0, pos, buf_.size()), caret);
     if (c < top_) {
         setTop(c);
         return;
@@ -585,8 +585,8 @@ QRect PlainTextView::characterRect(qsizetype pos) const
     const qreal x1 = l.cursorToX(lpos);
     qreal x2 = x1 + 1;  // at the end, the caret's box
     if (pos < buf_.size())
-        x2 = buf_.text().at(pos) == u'\n' ? x1 + fontMetrics().averageCharWidth()
-                                           : l.cursorToX(toLayout(r.line, r.piece, buf_.nextCluster(pos)));
+        x2 = buf_.at(pos) == u'\n' ? x1 + fontMetrics().averageCharWidth()
+                                    : l.cursorToX(toLayout(r.line, r.piece, buf_.nextCluster(pos)));
     return QRect(int(qMin(x1, x2)) + kMargin, y, qMax(1, int(qAbs(x2 - x1))), lineHeight());
 }
 
@@ -730,7 +730,7 @@ void PlainTextView::setCursorPosition(qsizetype pos, bool keepAnchor)
 {
     bringIn();
     const bool hadSelection = hasSelection();
-    cursor_ = qBound<qsizetype>(0, pos, buf_.text().size());
+    cursor_ = qBound<qsizetype>(0, pos, buf_.size());
     if (!keepAnchor)
         anchor_ = cursor_;
     buf_.endTyping();
@@ -808,7 +808,7 @@ QString PlainTextView::selectedText() const
 {
     bringInLater();
     const qsizetype from = qMin(cursor_, anchor_), to = qMax(cursor_, anchor_);
-    return buf_.text().mid(from, to - from);
+    return buf_.mid(from, to - from);
 }
 
 // The next or previous place for the caret: by grapheme cluster, or by word as Qt's text
@@ -867,7 +867,7 @@ bool PlainTextView::cutsWord(qsizetype line, qsizetype piece) const
         return isWordSeparator(c) ? 1 : 2;
     };
     const qsizetype s = buf_.pieceStart(line, piece);
-    return kind(buf_.text().at(s - 1)) == kind(buf_.text().at(s));
+    return kind(buf_.at(s - 1)) == kind(buf_.at(s));
 }
 
 void PlainTextView::moveVertically(qsizetype rows, bool keepAnchor)
@@ -1001,7 +1001,7 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         case QKeySequence::MoveToStartOfBlock: return buf_.lineStart(buf_.lineOf(cursor_));
         case QKeySequence::MoveToEndOfBlock: return buf_.lineEnd(buf_.lineOf(cursor_));
         case QKeySequence::MoveToStartOfDocument: return 0;
-        case QKeySequence::MoveToEndOfDocument: return buf_.text().size();
+        case QKeySequence::MoveToEndOfDocument: return buf_.size();
         default: return -1;
         }
     };
@@ -1072,14 +1072,14 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         if (hasSelection())
             return removeSelectedText();
         const bool back = e->key() == Qt::Key_Backspace;
-        if (back ? cursor_ == 0 : cursor_ == buf_.text().size())
+        if (back ? cursor_ == 0 : cursor_ == buf_.size())
             return;
         // Backspace takes one character back, so an accent can be typed again; Delete
         // takes the whole character the caret stands before.
         qsizetype from = cursor_, to = cursor_;
         if (back) {
             from = cursor_ - 1;
-            if (from > 0 && buf_.text().at(from).isLowSurrogate() && buf_.text().at(from - 1).isHighSurrogate())
+            if (from > 0 && buf_.at(from).isLowSurrogate() && buf_.at(from - 1).isHighSurrogate())
                 --from;
         } else {
             to = buf_.nextCluster(cursor_);
@@ -1197,10 +1197,9 @@ void PlainTextView::mouseReleaseEvent(QMouseEvent* e)
 // run of letters (or of word separators) at or before pos, then to its end.
 void PlainTextView::wordAt(qsizetype pos, qsizetype* from, qsizetype* to) const
 {
-    const QString& t = buf_.text();
     const qsizetype line = buf_.lineOf(pos), start = buf_.lineStart(line), end = buf_.lineEnd(line);
-    const auto blank = [&](qsizetype i) { return t.at(i).isSpace(); };
-    const auto separator = [&](qsizetype i) { return isWordSeparator(t.at(i)); };
+    const auto blank = [&](qsizetype i) { return buf_.at(i).isSpace(); };
+    const auto separator = [&](qsizetype i) { return isWordSeparator(buf_.at(i)); };
     qsizetype s = pos;
     if (pos > start && !(pos == end && (blank(pos - 1) || separator(pos - 1)))) {
         s = pos < end ? pos + 1 : pos;
@@ -1278,8 +1277,8 @@ void PlainTextView::inputMethodEvent(QInputMethodEvent* e)
     if (!e->commitString().isEmpty() || e->replacementLength() > 0) {
         qsizetype from = qMin(cursor_, anchor_), to = qMax(cursor_, anchor_);
         if (e->replacementLength() > 0 || e->replacementStart() != 0) {
-            from = qBound<qsizetype>(0, cursor_ + e->replacementStart(), buf_.text().size());
-            to = qBound<qsizetype>(from, from + e->replacementLength(), buf_.text().size());
+            from = qBound<qsizetype>(0, cursor_ + e->replacementStart(), buf_.size());
+            to = qBound<qsizetype>(from, from + e->replacementLength(), buf_.size());
         }
         replaceRange(from, to, e->commitString(), true, from == to);
     }
@@ -1313,7 +1312,7 @@ QVariant PlainTextView::inputMethodQuery(Qt::InputMethodQuery q) const
         const qsizetype from = qMax(buf_.lineStart(line), cursor_ - 1000);
         const qsizetype to = qMin(buf_.lineEnd(line), cursor_ + 1000);
         if (q == Qt::ImSurroundingText)
-            return buf_.text().mid(from, to - from);
+            return buf_.mid(from, to - from);
         const qsizetype at = q == Qt::ImCursorPosition ? cursor_ : qBound(from, anchor_, to);
         return int(at - from);
     }

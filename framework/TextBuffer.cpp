@@ -47,9 +47,10 @@ QString TextBuffer::normalized(const QString& t)
 
 void TextBuffer::setText(const QString& t)
 {
-    text_ = normalized(t);
-    starts_.assign(1, 0);
+    chars_.assign(normalized(t));
+    lines_.clear();
     indexAppended(0);
+    lines_.setTextSize(chars_.size());
     longLines_.clear();
     longFrom_ = 0;
     pieceStarts_.clear();
@@ -62,19 +63,21 @@ void TextBuffer::append(const QString& t)
 {
     if (t.isEmpty())
         return;
-    const qsizetype from = text_.size();
-    const size_t lines = starts_.size();
+    const qsizetype from = chars_.size();
+    lines_.openEnd();
+    const qsizetype lines = lines_.count();
     longFrom_ = qMin(longFrom_, lineOf(from));
     forgetPiecesFrom(from);
-    text_ += t;
+    chars_.append(t);
     // Appended as it comes, indexed in the same pass that looks for CRs to convert; only
     // text that holds one is converted, then indexed again.
     if (!indexAppended(from)) {
-        starts_.resize(lines);
-        text_.truncate(from);
-        text_ += normalized(t);
+        lines_.truncate(lines);
+        chars_.truncate(from);
+        chars_.append(normalized(t));
         indexAppended(from);
     }
+    lines_.setTextSize(chars_.size());
     undo_.clear();
     redo_.clear();
     typing_ = false;
@@ -82,8 +85,9 @@ void TextBuffer::append(const QString& t)
 
 bool TextBuffer::indexAppended(qsizetype from)
 {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text_.constData());
-    const qsizetype n = text_.size();
+    const QString& text = chars_.whole();
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
     qsizetype i = from;
 #ifdef __SSE2__
     // Eight characters at a time: most hold no line ending at all.
@@ -95,36 +99,31 @@ bool TextBuffer::indexAppended(qsizetype from)
         unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lf)));
         while (ends) {
             const int bit = __builtin_ctz(ends);
-            starts_.push_back(i + bit / 2 + 1);
+            lines_.push(i + bit / 2 + 1);
             ends &= ~(3u << bit);
         }
     }
 #endif
     for (; i < n; ++i) {
         if (p[i] == u'\n')
-            starts_.push_back(i + 1);
+            lines_.push(i + 1);
         else if (p[i] == u'\r')
             return false;
     }
     return true;
 }
 
-qsizetype TextBuffer::lineOf(qsizetype pos) const
-{
-    return qsizetype(std::upper_bound(starts_.begin(), starts_.end(), pos) - starts_.begin()) - 1;
-}
-
 qsizetype TextBuffer::lineLength(qsizetype line) const
 {
-    const qsizetype end = size_t(line + 1) < starts_.size() ? starts_[size_t(line + 1)] - 1 : text_.size();
+    const qsizetype end = line + 1 < lineCount() ? lineStart(line + 1) - 1 : chars_.size();
     return end - lineStart(line);
 }
 
 TextBuffer::Edit TextBuffer::replace(qsizetype from, qsizetype to, const QString& withRaw, bool record, bool typing)
 {
-    from = qBound<qsizetype>(0, from, text_.size());
-    to = qBound<qsizetype>(from, to, text_.size());
-    Edit done{from, text_.mid(from, to - from), normalized(withRaw)};
+    from = qBound<qsizetype>(0, from, chars_.size());
+    to = qBound<qsizetype>(from, to, chars_.size());
+    Edit done{from, chars_.mid(from, to - from), normalized(withRaw)};
     if (from == to && done.inserted.isEmpty())
         return done;
     if (record) {
@@ -146,19 +145,11 @@ TextBuffer::Edit TextBuffer::replace(qsizetype from, qsizetype to, const QString
         typing_ = typing;
         redo_.clear();
     }
-    const qsizetype firstLine = lineOf(from);
-    text_.replace(from, to - from, done.inserted);
-    // Lines from the edited one on are re-indexed; those before it keep their starts.
-    const qsizetype delta = done.inserted.size() - (to - from);
-    auto tail = std::upper_bound(starts_.begin(), starts_.end(), to);
-    std::vector<qsizetype> rest(tail, starts_.end());
-    starts_.erase(starts_.begin() + firstLine + 1, starts_.end());
-    for (qsizetype i = 0; i < done.inserted.size(); ++i)
-        if (done.inserted.at(i) == u'\n')
-            starts_.push_back(from + i + 1);
-    for (qsizetype s : rest)
-        starts_.push_back(s + delta);
-    longFrom_ = qMin(longFrom_, firstLine);
+    indexLongLines();
+    const qsizetype firstLine = lineOf(from), lastLine = lineOf(to);
+    chars_.replace(from, to, done.inserted);
+    lines_.replace(from, to, done.inserted);
+    reindexLongLines(firstLine, lastLine, lineOf(from + done.inserted.size()));
     forgetPiecesFrom(from);
     return done;
 }
@@ -207,7 +198,9 @@ std::vector<qsizetype> TextBuffer::clusterStarts(qsizetype known, qsizetype from
     std::vector<qsizetype> out;
     // The finder needs the character at `to - 1` whole, and may end there.
     const qsizetype end = qMin(lineEnd(lineOf(known)), to + 1);
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text_.constData() + known, end - known);
+    QString scratch;
+    const QStringView w = chars_.window(known, end, scratch);
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, w.data(), w.size());
     for (qsizetype b = 0; b >= 0; b = f.toNextBoundary()) {
         const qsizetype at = known + b;
         if (at >= to)
@@ -227,19 +220,19 @@ qsizetype TextBuffer::findPieceStart(qsizetype line, qsizetype piece) const
     // previous piece's start.
     qsizetype known = -1;
     for (qsizetype q = floor; q > low && known < 0; --q)
-        if (simple(text_.at(q - 1)) && simple(text_.at(q)))
+        if (simple(chars_.at(q - 1)) && simple(chars_.at(q)))
             known = q;
     if (known < 0)
         known = pieceStart(line, piece - 1);
     const std::vector<qsizetype> starts = clusterStarts(known, known, nominal + 1);
     // A word's start near the nominal start, so the forced break looks like any other wrap.
     for (auto it = starts.rbegin(); it != starts.rend() && *it > floor; ++it)
-        if (text_.at(*it - 1).isSpace() && !text_.at(*it).isSpace())
+        if (chars_.at(*it - 1).isSpace() && !chars_.at(*it).isSpace())
             return *it;
     if (!starts.empty() && starts.back() > low)
         return starts.back();
     // One cluster longer than a piece: cut it, but not inside a character.
-    return text_.at(nominal).isLowSurrogate() && text_.at(nominal - 1).isHighSurrogate() ? nominal - 1 : nominal;
+    return chars_.at(nominal).isLowSurrogate() && chars_.at(nominal - 1).isHighSurrogate() ? nominal - 1 : nominal;
 }
 
 qsizetype TextBuffer::pieceStart(qsizetype line, qsizetype piece) const
@@ -254,7 +247,7 @@ qsizetype TextBuffer::pieceStart(qsizetype line, qsizetype piece) const
     // nothing recurses deeply on a long line of flags.
     const auto standalone = [&](qsizetype k) {
         for (qsizetype q = nominal(k) - kPieceLookBack; q > nominal(k) - kPiece; --q)
-            if (simple(text_.at(q - 1)) && simple(text_.at(q)))
+            if (simple(chars_.at(q - 1)) && simple(chars_.at(q)))
                 return true;
         return false;
     };
@@ -273,7 +266,7 @@ qsizetype TextBuffer::pieceEnd(qsizetype line, qsizetype piece) const
 
 TextBuffer::Place TextBuffer::placeOf(qsizetype pos) const
 {
-    pos = qBound<qsizetype>(0, pos, text_.size());
+    pos = qBound<qsizetype>(0, pos, chars_.size());
     Place p;
     p.line = lineOf(pos);
     const qsizetype count = pieceCount(p.line);
@@ -298,15 +291,15 @@ qsizetype TextBuffer::knownClusterStart(const Place& p, qsizetype pos) const
 {
     const qsizetype start = pieceStart(p.line, p.piece);
     for (qsizetype q = pos, stop = qMax(start, pos - 64); q > stop; --q)
-        if (simple(text_.at(q - 1)) && q < text_.size() && simple(text_.at(q)))
+        if (simple(chars_.at(q - 1)) && q < chars_.size() && simple(chars_.at(q)))
             return q;
     return start;
 }
 
 qsizetype TextBuffer::nextCluster(qsizetype pos) const
 {
-    if (pos >= text_.size())
-        return text_.size();
+    if (pos >= chars_.size())
+        return chars_.size();
     const Place p = placeOf(pos);
     if (pos == lineEnd(p.line))
         return pos + 1;
@@ -314,7 +307,9 @@ qsizetype TextBuffer::nextCluster(qsizetype pos) const
     // Most clusters are short: look a little way first. The finder reports its window's
     // end as a boundary, so that answer only counts where the window ends the piece.
     for (qsizetype end : {qMin(to, pos + 32), to}) {
-        QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text_.constData() + from, end - from);
+        QString scratch;
+        const QStringView w = chars_.window(from, end, scratch);
+        QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, w.data(), w.size());
         f.setPosition(pos - from);
         const qsizetype next = f.toNextBoundary();
         if (next >= 0 && (from + next < end || end == to))
@@ -327,7 +322,7 @@ qsizetype TextBuffer::previousCluster(qsizetype pos) const
 {
     if (pos <= 0)
         return 0;
-    pos = qMin(pos, text_.size());
+    pos = qMin(pos, chars_.size());
     Place p = placeOf(pos);
     if (pos == lineStart(p.line))
         return pos - 1;
@@ -335,7 +330,9 @@ qsizetype TextBuffer::previousCluster(qsizetype pos) const
         --p.piece;
     const qsizetype from = knownClusterStart(p, pos - 1);
     const qsizetype to = qMin(pieceEnd(p.line, p.piece), pos + 2);
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text_.constData() + from, to - from);
+    QString scratch;
+    const QStringView w = chars_.window(from, to, scratch);
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, w.data(), w.size());
     f.setPosition(pos - from);
     const qsizetype prev = f.toPreviousBoundary();
     return prev < 0 ? from : from + prev;
@@ -343,13 +340,15 @@ qsizetype TextBuffer::previousCluster(qsizetype pos) const
 
 bool TextBuffer::isClusterStart(qsizetype pos) const
 {
-    if (pos <= 0 || pos >= text_.size())
+    if (pos <= 0 || pos >= chars_.size())
         return true;
     const Place p = placeOf(pos);
     if (p.column == 0 || pos == lineEnd(p.line))
         return true;
     const qsizetype from = pieceStart(p.line, p.piece), to = pieceEnd(p.line, p.piece);
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text_.constData() + from, to - from);
+    QString scratch;
+    const QStringView w = chars_.window(from, to, scratch);
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, w.data(), w.size());
     f.setPosition(pos - from);
     return f.isAtBoundary();
 }
@@ -370,6 +369,30 @@ void TextBuffer::indexLongLines() const
         const qsizetype pieces = pieceCount(line);
         longLines_.push_back({line, extra, pieces});
         extra += pieces - 1;
+    }
+    longFrom_ = lineCount();
+}
+
+void TextBuffer::reindexLongLines(qsizetype first, qsizetype last, qsizetype newLast)
+{
+    const auto byLine = [](const LongLine& l, qsizetype v) { return l.line < v; };
+    const auto from = std::lower_bound(longLines_.begin(), longLines_.end(), first, byLine);
+    const auto to = std::lower_bound(from, longLines_.end(), last + 1, byLine);
+    std::vector<LongLine> now;
+    for (qsizetype line = first; line <= newLast; ++line)
+        if (lineLength(line) > kPiece)
+            now.push_back({line, 0, pieceCount(line)});
+    const size_t at = size_t(from - longLines_.begin());
+    longLines_.insert(longLines_.erase(from, to), now.begin(), now.end());
+    // The long lines after the edit moved by the lines it added or took; the extra pieces
+    // before them are counted again from the edit on.
+    qsizetype extra = at == 0 ? 0 : longLines_[at - 1].extraBefore + longLines_[at - 1].pieces - 1;
+    for (size_t i = at; i < longLines_.size(); ++i) {
+        LongLine& l = longLines_[i];
+        if (i >= at + now.size())
+            l.line += newLast - last;
+        l.extraBefore = extra;
+        extra += l.pieces - 1;
     }
     longFrom_ = lineCount();
 }
