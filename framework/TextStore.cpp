@@ -86,7 +86,9 @@ void TextStore::replace(qsizetype from, qsizetype to, QStringView with)
     gapLength_ += to - from;  // what is replaced joins the gap
     if (gapLength_ < with.size())
         growGap(with.size());
-    std::memcpy(chars_.data() + gap_, with.data(), size_t(with.size()) * sizeof(QChar));
+    QChar* d = chars_.data();  // also parts it from any copy of the whole text handed out
+    if (!with.isEmpty())
+        std::memcpy(d + gap_, with.data(), size_t(with.size()) * sizeof(QChar));
     gap_ += with.size();
     gapLength_ -= with.size();
 }
