@@ -1,8 +1,8 @@
 #pragma once
 // The text of a plain-text view, without the widget: its characters (TextStore), the index
 // of its line starts (LineIndex), the pieces a long line is laid out in, each line's
-// direction, and the undo history. An edit costs what it changes and how far it is from the edit before, not the
-// size of the text.
+// direction, and the undo history. An edit costs what it changes and how far it is from
+// the edit before, not the size of the text.
 //
 // A line longer than kPiece characters is cut into pieces of about that length. A piece
 // starts at a word's start near its nominal start (k * kPiece into the line) when there is
