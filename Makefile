@@ -17,7 +17,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_textreader fuzz_strings
 
-.PHONY: deps build run test test-sanitize fuzz screenshots bench bench-longline bench-accessible clean
+.PHONY: deps build run test test-sanitize fuzz screenshots bench bench-longline bench-accessible bench-edit clean
 
 # Installs the Debian packages of $(1) that are missing.
 define install_missing
@@ -78,6 +78,10 @@ bench-longline: build
 # offset) on the output of a million lines (bench/run-accessible).
 bench-accessible: build
 	BUILD=$(abspath $(BUILD)) NO_BUILD=1 bench/run-accessible
+
+# Keys typed at the top, middle and end of a long output, beside QPlainTextEdit (bench/run-edit).
+bench-edit: build
+	BUILD=$(abspath $(BUILD)) NO_BUILD=1 bench/run-edit
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -1,9 +1,11 @@
 #pragma once
-// What the benchmarks share: the action, and what they measure besides time (the
-// process's memory and the paints of the window).
+// What the benchmarks share: a generated input, the action, and what they measure besides
+// time (the process's memory and the paints of the window).
 
 #include "Controls.h"
+#include "Listbox.h"
 #include "TestSupport.h"
+#include "TextArea.h"
 #include "Window1.h"
 
 #include <QElapsedTimer>
@@ -11,11 +13,33 @@
 #include <QFile>
 #include <QList>
 #include <QObject>
+#include <QRadioButton>
+#include <QTest>
 #include <QWidget>
 #include <cstdio>
 #include <vector>
 
 namespace Bench {
+
+// About 30 characters a line, as bench/run's files.
+inline bool WriteLines(const QString& path, int lines)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const char* const words[] = {"alpha", "bravo", "delta", "gamma", "kilo", "lima", "oscar", "tango"};
+    QByteArray chunk;
+    for (int i = 1; i <= lines; ++i) {
+        chunk += QByteArray::number(i).rightJustified(7, '0') + ' ' + words[i % 8] + " item " + words[i / 8 % 8] +
+                 " col" + QByteArray::number(i % 997) + '\n';
+        if (chunk.size() > (1 << 20) || i == lines) {
+            if (f.write(chunk) != chunk.size())
+                return false;
+            chunk.clear();
+        }
+    }
+    return f.flush();
+}
 
 // Starts the program as its own start-up does, with the seams recording, and lets it
 // settle; its main window, or nullptr (said on stderr) when none opened.
@@ -41,6 +65,29 @@ inline bool PushAction(class Window1* w)
         return false;
     }
     w->GoButton1().Push();
+    return true;
+}
+
+// The output of the lines in input as the user makes it: the file dropped, Beginning
+// chosen on the radio button's indicator, the phrase "re" typed, the action pushed and its
+// output shown. False (said on stderr, the program stopped) when any of it fails.
+inline bool MakeOutput(class Window1* w, const QString& input, int lines)
+{
+    if (!TestSupport::DropFiles(w->Canvas1(), {input})) {
+        std::fprintf(stderr, "the drop was refused\n");
+        TestSupport::StopProgram();
+        return false;
+    }
+    TestSupport::WaitFor([&] { return w->Listbox1().ListCount() == lines; }, 600000);
+    QRadioButton* radio = w->RadioButton1(0)._Button();
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+    TestSupport::TypeText(w->AddField1(), "re");
+    TestSupport::ProcessEvents();
+    if (!PushAction(w))
+        return false;
+    TestSupport::ProcessEvents();
+    w->OutputArea1()._Flush();
+    TestSupport::ProcessEvents();
     return true;
 }
 

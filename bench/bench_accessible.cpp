@@ -1,5 +1,5 @@
 // What a screen reader's questions about the output area cost on a long output: the real
-// main window reads a generated file, adds a phrase at the start of every row, and then the
+// main window makes the output of a generated file (Bench::MakeOutput), and then the
 // output area's accessible text is asked for the unit at offsets spread over the whole
 // text, the caret's included. Prints the median and the slowest answer of each kind.
 //
@@ -11,7 +11,6 @@
 #include "TestSupport.h"
 
 #include "Controls.h"
-#include "Listbox.h"
 #include "TextArea.h"
 #include "Window1.h"
 
@@ -20,9 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -31,26 +28,6 @@
 #include <vector>
 
 namespace {
-
-// About 30 characters a line, as bench/run's files.
-bool WriteLines(const QString& path, int lines)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const char* const words[] = {"alpha", "bravo", "delta", "gamma", "kilo", "lima", "oscar", "tango"};
-    QByteArray chunk;
-    for (int i = 1; i <= lines; ++i) {
-        chunk += QByteArray::number(i).rightJustified(7, '0') + ' ' + words[i % 8] + " item " + words[i / 8 % 8] +
-                 " col" + QByteArray::number(i % 997) + '\n';
-        if (chunk.size() > (1 << 20) || i == lines) {
-            if (f.write(chunk) != chunk.size())
-                return false;
-            chunk.clear();
-        }
-    }
-    return f.flush();
-}
 
 // One line of Thai: one letter repeated, or words of syllables (marks above and below,
 // vowels written first) in phrases between blanks, as Thai is written.
@@ -106,7 +83,7 @@ int main(int argc, char** argv)
     TestSupport::PrepareHeadless(home);
     QApplication qapp(argc, argv);
     const QString input = home.path() + "/lines.txt";
-    const bool written = mode.isEmpty()          ? WriteLines(input, count)
+    const bool written = mode.isEmpty()          ? Bench::WriteLines(input, count)
                          : mode == "thai-letter" ? WriteThai(input, count, false)
                          : mode == "thai-prose"  ? WriteThai(input, count, true)
                                                  : false;
@@ -119,22 +96,8 @@ int main(int argc, char** argv)
     class Window1* w = Bench::StartProgram();
     if (!w)
         return 1;
-    if (!TestSupport::DropFiles(w->Canvas1(), {input})) {
-        std::fprintf(stderr, "the drop was refused\n");
-        TestSupport::StopProgram();
+    if (!Bench::MakeOutput(w, input, lines))
         return 1;
-    }
-    TestSupport::WaitFor([&] { return w->Listbox1().ListCount() == lines; }, 600000);
-    // Beginning, on the radio button's indicator, and a phrase.
-    QRadioButton* radio = w->RadioButton1(0)._Button();
-    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
-    TestSupport::TypeText(w->AddField1(), "re");
-    TestSupport::ProcessEvents();
-    if (!Bench::PushAction(w))
-        return 1;
-    TestSupport::ProcessEvents();
-    w->OutputArea1()._Flush();
-    TestSupport::ProcessEvents();
 
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w->OutputArea1()._Editor());
     QAccessibleTextInterface* text = a ? a->textInterface() : nullptr;

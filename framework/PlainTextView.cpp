@@ -117,7 +117,7 @@ void PlainTextView::announceAppended(qsizetype from)
     if (buf_.lineOf(from) < top_.line + visibleLines() + 1)
         viewport()->update();
     if (screenReaderListens()) {
-        QAccessibleTextInsertEvent ev(this, accessibleOffset(from), buf_.text().mid(from));
+        QAccessibleTextInsertEvent ev(this, accessibleOffset(from), buf_.mid(from, buf_.size() - from));
         tellScreenReader(&ev);
     }
     Q_EMIT textChanged();
@@ -298,7 +298,7 @@ QTextLayout* PlainTextView::layoutFor(qsizetype line, qsizetype piece) const
     auto it = cache_->byStart.find(start);
     if (it != cache_->byStart.end() && it->second.length == length)
         return it->second.layout.get();
-    QString shown = buf_.text().mid(start, length);
+    QString shown = buf_.mid(start, length);
     _SeparatorsAsBlanks(shown);
     auto layout = std::make_unique<QTextLayout>(shown, font());
     QTextOption option;
@@ -410,7 +410,7 @@ qsizetype PlainTextView::rowEndPos(const Row& r) const
     const QTextLine l = layout->lineAt(r.row);
     qsizetype end = fromLayout(r.line, r.piece, l.textStart() + l.textLength());
     // The caret stays on a wrapped row: before the space the row was broken at.
-    if (end > rowStartPos(r) && buf_.text().at(end - 1).isSpace())
+    if (end > rowStartPos(r) && buf_.at(end - 1).isSpace())
         --end;
     return end;
 }
@@ -565,7 +565,7 @@ void PlainTextView::ensureCursorVisible() { ensureVisible(cursor_, true); }
 void PlainTextView::ensureVisible(qsizetype pos, bool caret)
 {
     bringIn();
-    const Row c = rowOf(qBound<qsizetype>(0, pos, buf_.text().size()), caret);
+    const Row c = rowOf(qBound<qsizetype>(0, pos, buf_.size()), caret);
     if (c < top_) {
         setTop(c);
         return;
@@ -616,8 +616,8 @@ QRect PlainTextView::characterRect(qsizetype pos) const
     const qreal x1 = l.cursorToX(lpos);
     qreal x2 = x1 + 1;  // at the end, the caret's box
     if (pos < buf_.size())
-        x2 = buf_.text().at(pos) == u'\n' ? x1 + fontMetrics().averageCharWidth()
-                                           : l.cursorToX(toLayout(r.line, r.piece, buf_.nextCluster(pos)));
+        x2 = buf_.at(pos) == u'\n' ? x1 + fontMetrics().averageCharWidth()
+                                    : l.cursorToX(toLayout(r.line, r.piece, buf_.nextCluster(pos)));
     return QRect(int(qMin(x1, x2)) + kMargin, y, qMax(1, int(qAbs(x2 - x1))), lineHeight());
 }
 
@@ -761,7 +761,7 @@ void PlainTextView::setCursorPosition(qsizetype pos, bool keepAnchor)
 {
     bringIn();
     const bool hadSelection = hasSelection();
-    cursor_ = qBound<qsizetype>(0, pos, buf_.text().size());
+    cursor_ = qBound<qsizetype>(0, pos, buf_.size());
     if (!keepAnchor)
         anchor_ = cursor_;
     cursorMoved();
@@ -838,7 +838,7 @@ QString PlainTextView::selectedText() const
 {
     bringInLater();
     const qsizetype from = qMin(cursor_, anchor_), to = qMax(cursor_, anchor_);
-    return buf_.text().mid(from, to - from);
+    return buf_.mid(from, to - from);
 }
 
 // The next or previous place for the caret: by grapheme cluster, or by word as Qt's text
@@ -849,9 +849,9 @@ qsizetype PlainTextView::nextPosition(qsizetype pos, bool words) const
         return buf_.nextCluster(pos);
     if (pos >= buf_.size())
         return buf_.size();
-    if (buf_.text().at(pos) == u'\n')
+    if (buf_.at(pos) == u'\n')
         return pos + 1;
-    return TextSegments::nextWordStop(buf_.text(), pos);
+    return buf_.nextWordStop(pos);
 }
 
 qsizetype PlainTextView::previousPosition(qsizetype pos, bool words) const
@@ -860,9 +860,9 @@ qsizetype PlainTextView::previousPosition(qsizetype pos, bool words) const
         return buf_.previousCluster(pos);
     if (pos <= 0)
         return 0;
-    if (buf_.text().at(pos - 1) == u'\n')
+    if (buf_.at(pos - 1) == u'\n')
         return pos - 1;
-    return TextSegments::previousWordStop(buf_.text(), pos);
+    return buf_.previousWordStop(pos);
 }
 
 // The arrows move through the text in its reading order: in a right-to-left line, Left goes
@@ -1013,7 +1013,7 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         case QKeySequence::MoveToStartOfBlock: return buf_.lineStart(buf_.lineOf(cursor_));
         case QKeySequence::MoveToEndOfBlock: return buf_.lineEnd(buf_.lineOf(cursor_));
         case QKeySequence::MoveToStartOfDocument: return 0;
-        case QKeySequence::MoveToEndOfDocument: return buf_.text().size();
+        case QKeySequence::MoveToEndOfDocument: return buf_.size();
         default: return -1;
         }
     };
@@ -1084,14 +1084,14 @@ void PlainTextView::keyPressEvent(QKeyEvent* e)
         if (hasSelection())
             return removeSelectedText();
         const bool back = e->key() == Qt::Key_Backspace;
-        if (back ? cursor_ == 0 : cursor_ == buf_.text().size())
+        if (back ? cursor_ == 0 : cursor_ == buf_.size())
             return;
         // Backspace takes one character back, so an accent can be typed again; Delete
         // takes the whole character the caret stands before.
         qsizetype from = cursor_, to = cursor_;
         if (back) {
             from = cursor_ - 1;
-            if (from > 0 && buf_.text().at(from).isLowSurrogate() && buf_.text().at(from - 1).isHighSurrogate())
+            if (from > 0 && buf_.at(from).isLowSurrogate() && buf_.at(from - 1).isHighSurrogate())
                 --from;
         } else {
             to = buf_.nextCluster(cursor_);
@@ -1215,7 +1215,7 @@ void PlainTextView::selectUnitsAt(qsizetype pos)
         from = buf_.lineStart(line);
         to = line + 1 < buf_.lineCount() ? buf_.lineStart(line + 1) : buf_.lineEnd(line);
     } else {
-        const TextSegments::Span w = TextSegments::wordAt(buf_.text(), pos);
+        const TextSegments::Span w = buf_.wordAt(pos);
         from = w.from;
         to = w.to;
     }
@@ -1235,7 +1235,7 @@ void PlainTextView::mouseDoubleClickEvent(QMouseEvent* e)
         return;
     const qsizetype pos = posAt(e->position().toPoint());
     // As Qt's text views find it: the run of letters (or of punctuation) at or before pos.
-    const TextSegments::Span w = TextSegments::wordAt(buf_.text(), pos);
+    const TextSegments::Span w = buf_.wordAt(pos);
     unitFrom_ = w.from;
     unitTo_ = w.to;
     dragUnit_ = Unit::Word;
@@ -1267,8 +1267,8 @@ void PlainTextView::inputMethodEvent(QInputMethodEvent* e)
     if (commits) {
         qsizetype from = qMin(cursor_, anchor_), to = qMax(cursor_, anchor_);
         if (e->replacementLength() > 0 || e->replacementStart() != 0) {
-            from = qBound<qsizetype>(0, cursor_ + e->replacementStart(), buf_.text().size());
-            to = qBound<qsizetype>(from, from + e->replacementLength(), buf_.text().size());
+            from = qBound<qsizetype>(0, cursor_ + e->replacementStart(), buf_.size());
+            to = qBound<qsizetype>(from, from + e->replacementLength(), buf_.size());
         }
         replaceRange(from, to, e->commitString());
     }
@@ -1302,7 +1302,7 @@ QVariant PlainTextView::inputMethodQuery(Qt::InputMethodQuery q) const
         const qsizetype from = qMax(buf_.lineStart(line), cursor_ - 1000);
         const qsizetype to = qMin(buf_.lineEnd(line), cursor_ + 1000);
         if (q == Qt::ImSurroundingText)
-            return buf_.text().mid(from, to - from);
+            return buf_.mid(from, to - from);
         const qsizetype at = q == Qt::ImCursorPosition ? cursor_ : qBound(from, anchor_, to);
         return int(at - from);
     }

@@ -1,8 +1,9 @@
 #pragma once
-// An editable plain-text view for very long texts. The text is one shared QString with an
-// index of line starts; only the visible lines are laid out and painted, so a million
-// lines cost little more than their characters. Lines wrap at the view's width and the
-// view scrolls by lines; a very long line is laid out in pieces, only those that show.
+// An editable plain-text view for very long texts. The text is kept with a gap at the
+// last edit and an index of line starts; only the visible lines are laid out and painted,
+// so a million lines cost little more than their characters. Lines wrap at the view's
+// width and the view scrolls by lines; a very long line is laid out in pieces, only those
+// that show.
 //
 // The text, its lines and pieces and the undo history live in a TextBuffer; this is the
 // widget: layout, painting and input. Text set or appended by the program clears the undo
@@ -47,7 +48,11 @@ public:
 
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool on);
-    bool isEmpty() const { return text().isEmpty(); }
+    bool isEmpty() const
+    {
+        bringInLater();
+        return buf_.size() == 0;
+    }
     qsizetype lineCount() const
     {
         bringInLater();

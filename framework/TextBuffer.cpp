@@ -8,6 +8,23 @@
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+// Whether a cluster starts at q whatever comes before it, read from the two characters
+// either side.
+bool settledStart(const TextStore& chars, qsizetype q)
+{
+    if (q <= 0 || q >= chars.size())
+        return false;
+    const QChar pair[2] = {chars.at(q - 1), chars.at(q)};
+    return TextSegments::settledClusterStart(QStringView(pair, 2), 1);
+}
+
+// How far a word question reads either side of its position at first; the stretch grows
+// only while the answer reaches its edge, so a word costs its own length, not its line's.
+constexpr qsizetype kWordReach = 256;
+
+} // namespace
 
 QString TextBuffer::normalized(const QString& t)
 {
@@ -34,9 +51,10 @@ QString TextBuffer::normalized(const QString& t)
 
 void TextBuffer::setText(const QString& t)
 {
-    text_ = normalized(t);
-    starts_.assign(1, 0);
+    chars_.assign(normalized(t));
+    lines_.clear();
     indexAppended(0);
+    lines_.setTextSize(chars_.size());
     longLines_.clear();
     longFrom_ = 0;
     pieceStarts_.clear();
@@ -50,20 +68,22 @@ void TextBuffer::append(const QString& t)
 {
     if (t.isEmpty())
         return;
-    const qsizetype from = text_.size();
-    const size_t lines = starts_.size();
+    const qsizetype from = chars_.size();
+    lines_.openEnd();
+    const qsizetype lines = lines_.count();
     longFrom_ = qMin(longFrom_, lineOf(from));
     forgetPiecesFrom(from);
     updateDirections(from, from, t);
-    text_ += t;
+    chars_.append(t);
     // Appended as it comes, indexed in the same pass that looks for CRs to convert; only
     // text that holds one is converted, then indexed again.
     if (!indexAppended(from)) {
-        starts_.resize(lines);
-        text_.truncate(from);
-        text_ += normalized(t);
+        lines_.truncate(lines);
+        chars_.truncate(from);
+        chars_.append(normalized(t));
         indexAppended(from);
     }
+    lines_.setTextSize(chars_.size());
     undo_.clear();
     redo_.clear();
     resetIds();
@@ -71,8 +91,9 @@ void TextBuffer::append(const QString& t)
 
 bool TextBuffer::indexAppended(qsizetype from)
 {
-    const char16_t* p = reinterpret_cast<const char16_t*>(text_.constData());
-    const qsizetype n = text_.size();
+    const QString& text = chars_.whole();
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
     qsizetype i = from;
 #ifdef __SSE2__
     // Eight characters at a time: most hold no line ending at all.
@@ -84,36 +105,31 @@ bool TextBuffer::indexAppended(qsizetype from)
         unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lf)));
         while (ends) {
             const int bit = __builtin_ctz(ends);
-            starts_.push_back(i + bit / 2 + 1);
+            lines_.push(i + bit / 2 + 1);
             ends &= ~(3u << bit);
         }
     }
 #endif
     for (; i < n; ++i) {
         if (p[i] == u'\n')
-            starts_.push_back(i + 1);
+            lines_.push(i + 1);
         else if (p[i] == u'\r')
             return false;
     }
     return true;
 }
 
-qsizetype TextBuffer::lineOf(qsizetype pos) const
-{
-    return qsizetype(std::upper_bound(starts_.begin(), starts_.end(), pos) - starts_.begin()) - 1;
-}
-
 qsizetype TextBuffer::lineLength(qsizetype line) const
 {
-    const qsizetype end = size_t(line + 1) < starts_.size() ? starts_[size_t(line + 1)] - 1 : text_.size();
+    const qsizetype end = line + 1 < lineCount() ? lineStart(line + 1) - 1 : chars_.size();
     return end - lineStart(line);
 }
 
 TextBuffer::Edit TextBuffer::replace(qsizetype from, qsizetype to, const QString& withRaw, Record how)
 {
-    from = qBound<qsizetype>(0, from, text_.size());
-    to = qBound<qsizetype>(from, to, text_.size());
-    Edit done{from, text_.mid(from, to - from), normalized(withRaw)};
+    from = qBound<qsizetype>(0, from, chars_.size());
+    to = qBound<qsizetype>(from, to, chars_.size());
+    Edit done{from, chars_.mid(from, to - from), normalized(withRaw)};
     if (from == to && done.inserted.isEmpty())
         return done;
     const qsizetype n = done.inserted.size();
@@ -210,21 +226,13 @@ bool TextBuffer::mergeRemoval(qsizetype pos, qsizetype id, const QString& remove
 
 void TextBuffer::replaceText(qsizetype from, qsizetype to, const QString& with, const std::vector<IdRun>& ids)
 {
-    const qsizetype firstLine = lineOf(from);
+    indexLongLines();
+    const qsizetype firstLine = lineOf(from), lastLine = lineOf(to);
     updateDirections(from, to, with);
     replaceIds(from, to, with.size(), ids);
-    text_.replace(from, to - from, with);
-    // Lines from the edited one on are re-indexed; those before it keep their starts.
-    const qsizetype delta = with.size() - (to - from);
-    auto tail = std::upper_bound(starts_.begin(), starts_.end(), to);
-    std::vector<qsizetype> rest(tail, starts_.end());
-    starts_.erase(starts_.begin() + firstLine + 1, starts_.end());
-    for (qsizetype i = 0; i < with.size(); ++i)
-        if (with.at(i) == u'\n')
-            starts_.push_back(from + i + 1);
-    for (qsizetype s : rest)
-        starts_.push_back(s + delta);
-    longFrom_ = qMin(longFrom_, firstLine);
+    chars_.replace(from, to, with);
+    lines_.replace(from, to, with);
+    reindexLongLines(firstLine, lastLine, lineOf(from + with.size()));
     forgetPiecesFrom(from);
 }
 
@@ -259,7 +267,7 @@ void TextBuffer::resetIds()
     // break's own character for each line break. Text typed next follows on from the
     // last character only in a text of one line.
     ids_.assign(1, {0, 0});
-    nextId_ = text_.size() + lineCount() - 1;
+    nextId_ = chars_.size() + lineCount() - 1;
 }
 
 std::vector<TextBuffer::IdRun> TextBuffer::idsOf(qsizetype from, qsizetype to) const
@@ -278,7 +286,7 @@ std::vector<TextBuffer::IdRun> TextBuffer::idsOf(qsizetype from, qsizetype to) c
 void TextBuffer::replaceIds(qsizetype from, qsizetype to, qsizetype length, const std::vector<IdRun>& with)
 {
     const qsizetype delta = length - (to - from);
-    std::vector<IdRun> rest = idsOf(to, text_.size());
+    std::vector<IdRun> rest = idsOf(to, chars_.size());
     for (IdRun& r : rest)
         r.pos += to + delta;
     ids_.erase(std::lower_bound(ids_.begin(), ids_.end(), from, [](const IdRun& r, qsizetype p) { return r.pos < p; }),
@@ -330,10 +338,17 @@ bool TextBuffer::isRightToLeft(qsizetype line) const
     if (it == directions_.end()) {
         if (directions_.size() >= 4096)
             directions_.clear();
+        // Read in stretches: the first strong character is most often near the start.
         Direction d;
-        d.firstStrong = firstStrong(QStringView(text_).mid(start, lineLength(line)), &d.rightToLeft);
-        if (d.firstStrong >= 0)
-            d.firstStrong += start;
+        QString scratch;
+        for (qsizetype from = start, end = lineEnd(line), reach = 256; from < end && d.firstStrong < 0; reach *= 4) {
+            qsizetype to = qMin(end, from + reach);
+            if (to < end && chars_.at(to - 1).isHighSurrogate())
+                ++to;  // a pair whole
+            if (const qsizetype i = firstStrong(chars_.window(from, to, scratch), &d.rightToLeft); i >= 0)
+                d.firstStrong = from + i;
+            from = to;
+        }
         it = directions_.emplace(start, d).first;
     }
     return it->second.rightToLeft;
@@ -349,7 +364,8 @@ void TextBuffer::updateDirections(qsizetype from, qsizetype to, const QString& w
     const qsizetype start = lineStart(lineOf(from));
     const qsizetype delta = with.size() - (to - from);
     const auto breaks = [](QStringView t) { return t.contains(u'\n') || t.contains(u'\r'); };
-    const bool splits = breaks(with) || breaks(QStringView(text_).mid(from, to - from));
+    QString scratch;
+    const bool splits = breaks(with) || breaks(chars_.window(from, to, scratch));
     std::map<qsizetype, Direction> kept;
     for (const auto& [s, d] : directions_) {
         if (s < start) {
@@ -395,7 +411,9 @@ std::vector<qsizetype> TextBuffer::clusterStarts(qsizetype known, qsizetype from
     std::vector<qsizetype> out;
     // The finder needs the character at `to - 1` whole, and may end there.
     const qsizetype end = qMin(lineEnd(lineOf(known)), to + 1);
-    QTextBoundaryFinder f = TextSegments::finder(QTextBoundaryFinder::Grapheme, text_, known, end);
+    QString scratch;
+    const QStringView w = chars_.window(known, end, scratch);
+    QTextBoundaryFinder f = TextSegments::finder(QTextBoundaryFinder::Grapheme, w, 0, w.size());
     for (qsizetype b = 0; b >= 0; b = f.toNextBoundary()) {
         const qsizetype at = known + b;
         if (at >= to)
@@ -415,19 +433,19 @@ qsizetype TextBuffer::findPieceStart(qsizetype line, qsizetype piece) const
     // start.
     qsizetype known = -1;
     for (qsizetype q = floor; q > low && known < 0; --q)
-        if (TextSegments::settledClusterStart(text_, q))
+        if (settledStart(chars_, q))
             known = q;
     if (known < 0)
         known = pieceStart(line, piece - 1);
     const std::vector<qsizetype> starts = clusterStarts(known, known, nominal + 1);
     // A word's start near the nominal start, so the forced break looks like any other wrap.
     for (auto it = starts.rbegin(); it != starts.rend() && *it > floor; ++it)
-        if (TextSegments::isBlank(text_.at(*it - 1)) && !TextSegments::isBlank(text_.at(*it)))
+        if (TextSegments::isBlank(chars_.at(*it - 1)) && !TextSegments::isBlank(chars_.at(*it)))
             return *it;
     if (!starts.empty() && starts.back() > low)
         return starts.back();
     // One cluster longer than a piece: cut it, but not inside a character.
-    return text_.at(nominal).isLowSurrogate() && text_.at(nominal - 1).isHighSurrogate() ? nominal - 1 : nominal;
+    return chars_.at(nominal).isLowSurrogate() && chars_.at(nominal - 1).isHighSurrogate() ? nominal - 1 : nominal;
 }
 
 qsizetype TextBuffer::pieceStart(qsizetype line, qsizetype piece) const
@@ -442,7 +460,7 @@ qsizetype TextBuffer::pieceStart(qsizetype line, qsizetype piece) const
     // nothing recurses deeply on a long line of flags.
     const auto standalone = [&](qsizetype k) {
         for (qsizetype q = nominal(k) - kPieceLookBack; q > nominal(k) - kPiece; --q)
-            if (TextSegments::settledClusterStart(text_, q))
+            if (settledStart(chars_, q))
                 return true;
         return false;
     };
@@ -461,7 +479,7 @@ qsizetype TextBuffer::pieceEnd(qsizetype line, qsizetype piece) const
 
 TextBuffer::Place TextBuffer::placeOf(qsizetype pos) const
 {
-    pos = qBound<qsizetype>(0, pos, text_.size());
+    pos = qBound<qsizetype>(0, pos, chars_.size());
     Place p;
     p.line = lineOf(pos);
     const qsizetype count = pieceCount(p.line);
@@ -480,37 +498,91 @@ TextBuffer::Place TextBuffer::placeOf(qsizetype pos) const
 // ---------------------------------------------------------------------------------------
 // Clusters
 
-// Found in the piece, which starts a cluster, so no question looks further back than it.
+// Found in the piece, which starts a cluster, so no question looks further back than it:
+// each reads that window of the characters, shifted to start at the piece, and no further
+// than the question needs.
 
 qsizetype TextBuffer::nextCluster(qsizetype pos) const
 {
-    if (pos >= text_.size())
-        return text_.size();
+    if (pos >= chars_.size())
+        return chars_.size();
     const Place p = placeOf(pos);
     if (pos == lineEnd(p.line))
         return pos + 1;
-    return TextSegments::nextClusterBoundary(text_, pieceStart(p.line, p.piece), pos, pieceEnd(p.line, p.piece));
+    const qsizetype floor = pieceStart(p.line, p.piece);
+    QString scratch;
+    const QStringView w = chars_.window(floor, pieceEnd(p.line, p.piece), scratch);
+    return floor + TextSegments::nextClusterBoundary(w, 0, pos - floor, w.size());
 }
 
 qsizetype TextBuffer::previousCluster(qsizetype pos) const
 {
     if (pos <= 0)
         return 0;
-    pos = qMin(pos, text_.size());
+    pos = qMin(pos, chars_.size());
     Place p = placeOf(pos);
     if (pos == lineStart(p.line))
         return pos - 1;
     if (p.column == 0)
         --p.piece;
-    return TextSegments::previousClusterBoundary(text_, pieceStart(p.line, p.piece), pos);
+    const qsizetype floor = pieceStart(p.line, p.piece);
+    QString scratch;
+    const QStringView w = chars_.window(floor, pos, scratch);
+    return floor + TextSegments::previousClusterBoundary(w, 0, pos - floor);
 }
 
 bool TextBuffer::isClusterStart(qsizetype pos) const
 {
-    if (pos <= 0 || pos >= text_.size())
+    if (pos <= 0 || pos >= chars_.size())
         return true;
     const Place p = placeOf(pos);
-    return TextSegments::isClusterBoundary(text_, pieceStart(p.line, p.piece), pos, pieceEnd(p.line, p.piece));
+    // The character at pos whole is all it reads after pos.
+    const qsizetype floor = pieceStart(p.line, p.piece), ceiling = qMin(pieceEnd(p.line, p.piece), pos + 2);
+    QString scratch;
+    const QStringView w = chars_.window(floor, ceiling, scratch);
+    return TextSegments::isClusterBoundary(w, 0, pos - floor, w.size());
+}
+
+// ---------------------------------------------------------------------------------------
+// Words
+
+qsizetype TextBuffer::nextWordStop(qsizetype pos) const
+{
+    pos = qBound<qsizetype>(0, pos, chars_.size());
+    const qsizetype end = lineEnd(lineOf(pos));
+    QString scratch;
+    for (qsizetype reach = kWordReach;; reach *= 4) {
+        const qsizetype to = qMin(end, pos + reach);
+        const qsizetype stop = pos + TextSegments::nextWordStop(chars_.window(pos, to, scratch), 0);
+        if (stop < to || to == end)
+            return stop;
+    }
+}
+
+qsizetype TextBuffer::previousWordStop(qsizetype pos) const
+{
+    pos = qBound<qsizetype>(0, pos, chars_.size());
+    const qsizetype start = lineStart(lineOf(pos));
+    QString scratch;
+    for (qsizetype reach = kWordReach;; reach *= 4) {
+        const qsizetype from = qMax(start, pos - reach);
+        const qsizetype stop = from + TextSegments::previousWordStop(chars_.window(from, pos, scratch), pos - from);
+        if (stop > from || from == start)
+            return stop;
+    }
+}
+
+TextSegments::Span TextBuffer::wordAt(qsizetype pos) const
+{
+    pos = qBound<qsizetype>(0, pos, chars_.size());
+    const qsizetype line = lineOf(pos), start = lineStart(line), end = lineEnd(line);
+    QString scratch;
+    for (qsizetype reach = kWordReach;; reach *= 4) {
+        const qsizetype from = qMax(start, pos - reach), to = qMin(end, pos + reach);
+        const TextSegments::Span w = TextSegments::wordAt(chars_.window(from, to, scratch), pos - from);
+        if ((w.from > 0 || from == start) && (w.to < to - from || to == end))
+            return {from + w.from, from + w.to};
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -529,6 +601,30 @@ void TextBuffer::indexLongLines() const
         const qsizetype pieces = pieceCount(line);
         longLines_.push_back({line, extra, pieces});
         extra += pieces - 1;
+    }
+    longFrom_ = lineCount();
+}
+
+void TextBuffer::reindexLongLines(qsizetype first, qsizetype last, qsizetype newLast)
+{
+    const auto byLine = [](const LongLine& l, qsizetype v) { return l.line < v; };
+    const auto from = std::lower_bound(longLines_.begin(), longLines_.end(), first, byLine);
+    const auto to = std::lower_bound(from, longLines_.end(), last + 1, byLine);
+    std::vector<LongLine> now;
+    for (qsizetype line = first; line <= newLast; ++line)
+        if (lineLength(line) > kPiece)
+            now.push_back({line, 0, pieceCount(line)});
+    const size_t at = size_t(from - longLines_.begin());
+    longLines_.insert(longLines_.erase(from, to), now.begin(), now.end());
+    // The long lines after the edit moved by the lines it added or took; the extra pieces
+    // before them are counted again from the edit on.
+    qsizetype extra = at == 0 ? 0 : longLines_[at - 1].extraBefore + longLines_[at - 1].pieces - 1;
+    for (size_t i = at; i < longLines_.size(); ++i) {
+        LongLine& l = longLines_[i];
+        if (i >= at + now.size())
+            l.line += newLast - last;
+        l.extraBefore = extra;
+        extra += l.pieces - 1;
     }
     longFrom_ = lineCount();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The text of a plain-text view, without the widget: one shared QString, the index of its
-// line starts, the pieces a long line is laid out in, each line's direction, and the undo
-// history.
+// The text of a plain-text view, without the widget: its characters (TextStore), the index
+// of its line starts (LineIndex), the pieces a long line is laid out in, each line's
+// direction, and the undo history. An edit costs what it changes and how far it is from
+// the edit before, not the size of the text.
 //
 // A line longer than kPiece characters is cut into pieces of about that length. A piece
 // starts at a word's start near its nominal start (k * kPiece into the line) when there is
@@ -10,10 +11,17 @@
 //
 // Line endings are LF inside: CRLF and CR become LF as text comes in.
 
+#include "LineIndex.h"
+#include "TextStore.h"
+
 #include <QString>
 #include <map>
 #include <optional>
 #include <vector>
+
+namespace TextSegments {
+struct Span;
+}
 
 class TextBuffer {
 public:
@@ -32,8 +40,14 @@ public:
         QString removed, inserted;
     };
 
-    const QString& text() const { return text_; }
-    qsizetype size() const { return text_.size(); }
+    // The whole text, put together in place when an edit left a gap in it: for whole-text
+    // readers (export, copy all); what runs per key or per paint reads ranges below.
+    const QString& text() const { return chars_.whole(); }
+    qsizetype size() const { return chars_.size(); }
+    QChar at(qsizetype pos) const { return chars_.at(pos); }
+    QString mid(qsizetype from, qsizetype n) const { return chars_.mid(from, n); }
+    // [from, to) as one run of characters, copied into scratch only when it must be.
+    QStringView window(qsizetype from, qsizetype to, QString& scratch) const { return chars_.window(from, to, scratch); }
     // Both clear the undo history: the program's text is not the user's to undo.
     void setText(const QString& t);
     void append(const QString& t);
@@ -58,9 +72,9 @@ public:
     // come, so a long line is looked through once, not on every question.
     bool isRightToLeft(qsizetype line) const;
 
-    qsizetype lineCount() const { return qsizetype(starts_.size()); }
-    qsizetype lineOf(qsizetype pos) const;
-    qsizetype lineStart(qsizetype line) const { return starts_[size_t(line)]; }
+    qsizetype lineCount() const { return lines_.count(); }
+    qsizetype lineOf(qsizetype pos) const { return lines_.lineOf(pos); }
+    qsizetype lineStart(qsizetype line) const { return lines_.start(line); }
     qsizetype lineLength(qsizetype line) const;
     qsizetype lineEnd(qsizetype line) const { return lineStart(line) + lineLength(line); }
 
@@ -74,6 +88,12 @@ public:
     qsizetype nextCluster(qsizetype pos) const;
     qsizetype previousCluster(qsizetype pos) const;
     bool isClusterStart(qsizetype pos) const;
+
+    // Word moves and the word under a double click, as TextSegments finds them in the
+    // line, read in a stretch around pos.
+    qsizetype nextWordStop(qsizetype pos) const;
+    qsizetype previousWordStop(qsizetype pos) const;
+    TextSegments::Span wordAt(qsizetype pos) const;
 
     // Scroll units: one per piece of every line, in order.
     qsizetype unitOf(qsizetype line, qsizetype piece) const;
@@ -116,9 +136,11 @@ private:
     // Cluster starts in [from, to) of a line, found from a known cluster start `known`.
     std::vector<qsizetype> clusterStarts(qsizetype known, qsizetype from, qsizetype to) const;
     void indexLongLines() const;
+    // Lines [first, last] were replaced by lines [first, newLast].
+    void reindexLongLines(qsizetype first, qsizetype last, qsizetype newLast);
 
-    QString text_;
-    std::vector<qsizetype> starts_{0};  // where each line begins
+    TextStore chars_;
+    LineIndex lines_;
     std::vector<Step> undo_, redo_;
     std::vector<IdRun> ids_{{0, 0}};
     qsizetype nextId_ = 0;

@@ -2,6 +2,7 @@
 // comes back from it, whatever pulled the piece's start back; clusters stay whole; edits
 // near piece starts remove what they say and undo restores the text exactly.
 #include "TextBuffer.h"
+#include "TextSegments.h"
 
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -325,5 +326,88 @@ TEST(TextBuffer, UndoAndRedoAllTheWayRestoreExactly)
         while (b.redo()) {
         }
         ASSERT_EQ(b.text(), last);
+    }
+}
+
+// Edits, undo and redo anywhere, near the last edit and far from it, leave the buffer as
+// one set at once with the same text: line starts, scroll units of long lines, clusters,
+// pieces, words and line directions. The text is read by ranges, so the gap of the last edit stays where it is, and
+// only now and then as a whole.
+TEST(TextBuffer, EditedBufferIndexesAsOneSetAtOnce)
+{
+    const QString inserts[] = {"x",          "\n",    "ab\ncd\n", kFlag,           kAccented,
+                               prose(5000),  "\n\n\n" + prose(9000) + "\n",  QString(700, u'w'),
+                               QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD "), "12 ", QString::fromUtf8("\n\u05D0 b")};
+    for (quint32 seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const auto below = [&](qsizetype n) { return n <= 0 ? qsizetype(0) : qsizetype(rng() % quint32(n)); };
+        QString model;
+        for (int i = 0; i < 300; ++i)
+            model += i % 97 == 5 ? prose(6000) + "\n" : "line " + QString::number(i) + (i % 7 ? " text\n" : "\n");
+        TextBuffer b;
+        b.setText(model);
+        qsizetype caret = 0;
+        for (int step = 0; step < 250; ++step) {
+            const int what = int(below(12));
+            caret = what < 2 ? below(b.size() + 1) : qBound<qsizetype>(0, caret + below(41) - 20, b.size());
+            if (what < 6) {
+                const QString& t = inserts[size_t(below(std::size(inserts)))];
+                const TextBuffer::Edit e = b.replace(caret, caret, t, what < 4 ? TextBuffer::Record::Key : TextBuffer::Record::Command);
+                model.insert(e.pos, e.inserted);
+                caret = e.pos + e.inserted.size();
+            } else if (what < 9) {
+                const qsizetype to = qMin(b.size(), caret + (what == 8 ? below(7000) : below(4) + 1));
+                const TextBuffer::Edit e = b.replace(caret, to, QString(), TextBuffer::Record::Key);
+                model.remove(e.pos, e.removed.size());
+            } else if (what < 10 && b.canUndo()) {
+                const TextBuffer::Edit e = *b.undo();
+                model.replace(e.pos, e.inserted.size(), e.removed);
+                caret = e.pos;
+            } else if (what < 11 && b.canRedo()) {
+                const TextBuffer::Edit e = *b.redo();
+                model.replace(e.pos, e.removed.size(), e.inserted);
+                caret = e.pos;
+            } else if (step % 5 == 0) {
+                ASSERT_EQ(b.text(), model);
+            }
+            ASSERT_EQ(b.size(), model.size());
+            ASSERT_EQ(b.mid(0, b.size()), model);
+            TextBuffer fresh;
+            fresh.setText(model);
+            ASSERT_EQ(b.lineCount(), fresh.lineCount());
+            for (qsizetype line = 0; line < b.lineCount(); ++line) {
+                ASSERT_EQ(b.lineStart(line), fresh.lineStart(line)) << line;
+                ASSERT_EQ(b.isRightToLeft(line), fresh.isRightToLeft(line)) << line;
+                ASSERT_EQ(b.unitOf(line, b.pieceCount(line) - 1), fresh.unitOf(line, fresh.pieceCount(line) - 1)) << line;
+            }
+            for (int i = 0; i < 20; ++i) {
+                const qsizetype unit = below(b.unitOf(b.lineCount() - 1, 0) + 1);
+                qsizetype line = 0, piece = 0, freshLine = 0, freshPiece = 0;
+                b.fromUnit(unit, &line, &piece);
+                fresh.fromUnit(unit, &freshLine, &freshPiece);
+                ASSERT_EQ(std::pair(line, piece), std::pair(freshLine, freshPiece)) << unit;
+            }
+            // Around the caret, where the gap is, and anywhere.
+            for (qsizetype pos : {caret - 2, caret - 1, caret, caret + 1, caret + 3, below(b.size() + 1)}) {
+                pos = qBound<qsizetype>(0, pos, b.size());
+                ASSERT_EQ(b.lineOf(pos), fresh.lineOf(pos)) << pos;
+                ASSERT_EQ(b.placeOf(pos), fresh.placeOf(pos)) << pos;
+                ASSERT_EQ(b.nextCluster(pos), fresh.nextCluster(pos)) << pos;
+                ASSERT_EQ(b.previousCluster(pos), fresh.previousCluster(pos)) << pos;
+                ASSERT_EQ(b.isClusterStart(pos), fresh.isClusterStart(pos)) << pos;
+                ASSERT_EQ(b.wordAt(pos), TextSegments::wordAt(model, pos)) << pos;
+                if (pos < b.size() && model.at(pos) != u'\n') {
+                    ASSERT_EQ(b.nextWordStop(pos), TextSegments::nextWordStop(model, pos)) << pos;
+                }
+                if (pos > 0 && model.at(pos - 1) != u'\n') {
+                    ASSERT_EQ(b.previousWordStop(pos), TextSegments::previousWordStop(model, pos)) << pos;
+                }
+                QString scratch;
+                const qsizetype from = qMax<qsizetype>(0, pos - 2), to = qMin(b.size(), pos + 2);
+                ASSERT_EQ(b.window(from, to, scratch), QStringView(model).mid(from, to - from)) << pos;
+            }
+        }
+        ASSERT_EQ(b.text(), model);
     }
 }
