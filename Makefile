@@ -10,9 +10,11 @@ PACKAGES := cmake g++ ninja-build libgtest-dev qt6-base-dev qt6-image-formats-pl
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 # The sanitizer build: every test program again, under AddressSanitizer (leaks included)
-# and UndefinedBehaviorSanitizer; any report fails the test it happened in.
+# and UndefinedBehaviorSanitizer; any report fails the test it happened in (but for leaks
+# inside system libraries named in tests/lsan.supp).
 SANITIZE_BUILD ?= build-asan
-SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+                LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_textreader fuzz_strings
