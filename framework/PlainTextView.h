@@ -19,6 +19,7 @@
 #include <QPoint>
 #include <QString>
 
+class QAccessibleEvent;
 class QTextLine;
 
 // Accessible positions are ints; past the last one, a text reports the last.
@@ -116,6 +117,9 @@ protected:
 
 private:
     using Row = TextLayout::Row;
+
+    static bool screenReaderListens();
+    static void tellScreenReader(QAccessibleEvent* event);
 
     // What a getter reads first: the pending text, taken into the buffer without a signal.
     // Its signals and accessibility events go out from the event loop (the queued bringIn),
