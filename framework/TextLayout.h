@@ -33,8 +33,8 @@ public:
     void setFont(const QFont& f);
     int lineHeight() const { return lineHeight_; }
 
-    // Forgets every layout: after any edit but an append, and when the caret takes the
-    // composed text elsewhere.
+    // Forgets every layout: after any edit but an append, or an append that settles a
+    // line's direction.
     void clear();
     // Before a round of questions: a new width lays everything out again, and a full
     // cache starts afresh.
@@ -47,6 +47,7 @@ public:
     const QString& preeditText() const { return preedit_; }
     int preeditCursor() const { return preeditCursor_; }
     void setPreedit(const QString& text, int cursor);
+    // The caret moved (or stayed): composed text goes with it, laid out afresh.
     void setCaret(qsizetype pos);
     bool preeditIn(qsizetype line, qsizetype piece) const;
     // Positions in a piece's layout, which holds the preedit text at the caret.
