@@ -158,7 +158,10 @@ TEST_F(TextAreaTest, ALongRowWrapsAndItsEndShows)
     const QString row = "The quick brown fox jumps over the lazy dog";
     ASSERT_EQ(row.size(), 43);
     area->SetText(row + "WWW\nnext");
-    EXPECT_GT(view->visualRowCount(0), 1);
+    qsizetype firstRowFrom = -1, firstRowTo = -1;
+    view->rowBounds(0, &firstRowFrom, &firstRowTo);
+    EXPECT_EQ(firstRowFrom, 0);
+    EXPECT_LT(firstRowTo, row.size() + 3) << "the line takes more than one row";
     EXPECT_EQ(view->horizontalScrollBar()->isVisible(), false);
 
     // The phrase is on screen, inside the area, and painted.
@@ -270,7 +273,7 @@ TEST_F(TextAreaTest, AnInputMethodComposesAtTheCaretAndCommits)
     QInputMethodEvent composing(QString::fromUtf8("ni"), {{QInputMethodEvent::Cursor, 2, 1}});
     QApplication::sendEvent(view, &composing);
     EXPECT_EQ(area->Text(), "ab");
-    EXPECT_EQ(view->preeditText(), "ni");
+    EXPECT_EQ(view->textLayout().preeditText(), "ni");
     EXPECT_GT(view->cursorRect().x(), caretBefore);
     EXPECT_EQ(static_cast<QWidget*>(view)->inputMethodQuery(Qt::ImCursorRectangle).toRect(), view->cursorRect());
     const QImage shot = view->viewport()->grab().toImage();
@@ -282,7 +285,7 @@ TEST_F(TextAreaTest, AnInputMethodComposesAtTheCaretAndCommits)
     commit.setCommitString(QString::fromUtf8("\xE4\xBD\xA0"));
     QApplication::sendEvent(view, &commit);
     EXPECT_EQ(area->Text(), QString::fromUtf8("a\xE4\xBD\xA0" "b"));
-    EXPECT_EQ(view->preeditText(), "");
+    EXPECT_EQ(view->textLayout().preeditText(), "");
     EXPECT_EQ(view->cursorPosition(), 2);
     EXPECT_EQ(static_cast<QWidget*>(view)->inputMethodQuery(Qt::ImSurroundingText).toString(), area->Text());
     EXPECT_EQ(static_cast<QWidget*>(view)->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
@@ -349,15 +352,15 @@ TEST_F(TextAreaTest, AFiftyMegabyteLineIsShownByTheVisiblePartOnly)
     area->_Flush();
     ASSERT_EQ(area->Text().size(), size - 1 + 3 + 1);
     view->viewport()->repaint();
-    EXPECT_GT(view->laidOutCharacters(), 0);
-    EXPECT_LT(view->laidOutCharacters(), 64 * 1024);
+    EXPECT_GT(view->textLayout().laidOutCharacters(), 0);
+    EXPECT_LT(view->textLayout().laidOutCharacters(), 64 * 1024);
 
     // A resize lays out again, still only what shows.
     w->SetSize(900, 700);
     ProcessEvents();
     view->viewport()->repaint();
     EXPECT_GT(area->Width(), 140);
-    EXPECT_LT(view->laidOutCharacters(), 64 * 1024);
+    EXPECT_LT(view->textLayout().laidOutCharacters(), 64 * 1024);
 
     // The end of the line: the caret goes there, typing answers, the phrase shows.
     view->setFocus();
@@ -370,7 +373,7 @@ TEST_F(TextAreaTest, AFiftyMegabyteLineIsShownByTheVisiblePartOnly)
     QTest::keyClick(view, Qt::Key_Left);
     QTest::keyClicks(view, "!");
     view->viewport()->repaint();
-    EXPECT_LT(view->laidOutCharacters(), 64 * 1024);
+    EXPECT_LT(view->textLayout().laidOutCharacters(), 64 * 1024);
     EXPECT_TRUE(area->Text().endsWith("END!\n"));
 
     // Export.
