@@ -60,6 +60,13 @@ public:
         bringInLater();
         return buf_.lineCount();
     }
+    // The text to read in parts, what is appended included: a question about one place
+    // reads around it, without joining the whole text after an edit far away.
+    const TextBuffer& buffer() const
+    {
+        bringInLater();
+        return buf_;
+    }
 
     // Cursor and selection, as character positions in text().
     qsizetype cursorPosition() const { return control_.cursor(); }

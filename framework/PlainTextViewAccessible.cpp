@@ -9,27 +9,6 @@
 
 namespace {
 
-// Whether the first strongly directed character of the line is right-to-left, which is
-// how Qt's text documents give a line with no direction of its own one.
-bool startsRightToLeft(QStringView line)
-{
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        char32_t c = line[i].unicode();
-        if (line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(line[i], line[i + 1]), ++i;
-        switch (QChar::direction(c)) {
-        case QChar::DirL:
-            return false;
-        case QChar::DirR:
-        case QChar::DirAL:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
 // A run of plain text in this font, in the terms and order Qt's text widgets use
 // (IAccessible2 text attributes).
 QString fontAttributes(const QFont& font, bool rightToLeft)
@@ -118,12 +97,12 @@ public:
 
     QString text(int start, int end) const override
     {
-        const QString& t = view()->text();
-        start = qBound(0, start, accessibleOffset(t.size()));
-        end = qBound(start, end, accessibleOffset(t.size()));
-        return t.mid(start, end - start);
+        const TextBuffer& b = view()->buffer();
+        start = qBound(0, start, accessibleOffset(b.size()));
+        end = qBound(start, end, accessibleOffset(b.size()));
+        return b.mid(start, end - start);
     }
-    int characterCount() const override { return accessibleOffset(view()->text().size()); }
+    int characterCount() const override { return accessibleOffset(view()->buffer().size()); }
 
     // Where the character is, shown or not, in screen coordinates; the end of the text
     // has the caret's place there.
@@ -140,9 +119,18 @@ public:
         // The view answers the nearest caret place, which is after a character for a point
         // on its right half.
         if (pos > 0 && !view()->characterRect(pos).contains(p)) {
-            const auto previous = TextBoundaries::before(TextBoundaries::Unit::Character, view()->text(), pos);
-            if (previous && view()->characterRect(previous->from).contains(p))
-                return accessibleOffset(previous->from);
+            int from = -1, to = -1;
+            near(pos, Side::Before, &from, &to, [](const QString& t, qsizetype at, int* s, int* e) {
+                if (const auto previous = TextBoundaries::before(TextBoundaries::Unit::Character, t, at)) {
+                    *s = int(previous->from);
+                    *e = int(previous->to);
+                } else {
+                    *s = *e = -1;
+                }
+                return QString();
+            });
+            if (from >= 0 && view()->characterRect(from).contains(p))
+                return from;
         }
         return pos < 0 ? -1 : accessibleOffset(pos);
     }
@@ -161,34 +149,47 @@ public:
             *start = *end = -1;
             return QString();
         }
-        const QStringView t = view()->text();
-        const qsizetype lineStart = t.first(offset).lastIndexOf(u'\n') + 1;
-        qsizetype lineEnd = t.indexOf(u'\n', offset);
-        if (lineEnd < 0)
-            lineEnd = t.size();
-        if (offset == lineEnd) {
+        const TextBuffer& b = view()->buffer();
+        const qsizetype line = b.lineOf(offset);
+        if (offset == b.lineEnd(line)) {
             *start = offset;
             *end = offset + 1;
         } else {
-            *start = accessibleOffset(lineStart);
-            *end = accessibleOffset(lineEnd);
+            *start = accessibleOffset(b.lineStart(line));
+            *end = accessibleOffset(b.lineEnd(line));
         }
-        return fontAttributes(view()->font(), startsRightToLeft(t.sliced(lineStart, lineEnd - lineStart)));
+        return fontAttributes(view()->font(), b.isRightToLeft(line));
     }
 
     // Lines are the rows shown; the other units as Qt's own text widgets answer, with an
     // offset outside the text meaning the caret, as there.
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        return _TextAtOffset(view()->text(), resolved(offset), type, start, end, rows());
+        if (type == QAccessible::NoBoundary)
+            return _TextAtOffset(view()->text(), resolved(offset), type, start, end);
+        return near(resolved(offset), Side::At, start, end, [&](const QString& t, qsizetype at, int* s, int* e) {
+            return _TextAtOffset(t, at, type, s, e, rows());
+        });
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        return _TextBeforeOffset(view()->text(), resolved(offset), type, start, end, rows());
+        if (type == QAccessible::NoBoundary) {
+            *start = *end = -1;
+            return QString();
+        }
+        return near(resolved(offset), Side::Before, start, end, [&](const QString& t, qsizetype at, int* s, int* e) {
+            return _TextBeforeOffset(t, at, type, s, e, rows());
+        });
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        return _TextAfterOffset(view()->text(), resolved(offset), type, start, end, rows());
+        if (type == QAccessible::NoBoundary) {
+            *start = *end = -1;
+            return QString();
+        }
+        return near(resolved(offset), Side::After, start, end, [&](const QString& t, qsizetype at, int* s, int* e) {
+            return _TextAfterOffset(t, at, type, s, e, rows());
+        });
     }
 
     void deleteText(int start, int end) override { view()->replace(start, end, QString()); }
@@ -196,14 +197,63 @@ public:
     void replaceText(int start, int end, const QString& text) override { view()->replace(start, end, text); }
 
 private:
+    enum class Side { At, Before, After };
+
     qsizetype resolved(int offset) const
     {
-        return offset < 0 || offset > view()->text().size() ? view()->cursorPosition() : offset;
+        return offset < 0 || offset > view()->buffer().size() ? view()->cursorPosition() : offset;
     }
+
+    // Asks about pos in a window of the text around it, grown until the answer, and the
+    // stretch it looked through, lie well inside the window: every answer reads only the
+    // text near pos, so such an answer is the one the whole text gives, and a question
+    // costs what is near pos, not an edit's distance from it. `ask` takes the window, pos
+    // in it and the rows shown (relative to it) and answers [*s, *e) in the window.
+    template <typename Ask>
+    QString near(qsizetype pos, Side side, int* start, int* end, Ask ask) const
+    {
+        constexpr qsizetype kMargin = 2048;
+        const TextBuffer& b = view()->buffer();
+        const qsizetype size = b.size();
+        for (qsizetype reach = 4 * kMargin;; reach *= 4) {
+            const qsizetype from = qMax<qsizetype>(0, pos - reach), to = qMin(size, pos + reach);
+            QString scratch;
+            const QStringView w = b.window(from, to, scratch);
+            // Lent, not copied: the window lives until the next edit, and the answer is
+            // copied out before.
+            const QString t = QString::fromRawData(w.data(), w.size());
+            windowStart_ = from;
+            windowSize_ = w.size();
+            int s = -1, e = -1;
+            const QString answer = ask(t, pos - from, &s, &e);
+            qsizetype low = pos, high = pos;
+            if (s >= 0) {
+                low = qMin(low, from + s);
+                high = qMax(high, from + e);
+            } else if (side == Side::Before) {
+                low = 0;  // nothing before pos: true only if the window reaches the start
+            } else if (side == Side::After) {
+                high = size;
+            }
+            const bool inside = (from == 0 || low - from >= kMargin) && (to == size || to - high >= kMargin);
+            if (inside || (from == 0 && to == size)) {
+                *start = s < 0 ? -1 : accessibleOffset(from + s);
+                *end = s < 0 ? -1 : accessibleOffset(from + e);
+                return QString(answer.constData(), answer.size());
+            }
+        }
+    }
+    // Rows in the window asked about, clipped to it.
     _RowAt rows() const
     {
-        return [v = view()](qsizetype pos, qsizetype* from, qsizetype* to) { v->rowBounds(pos, from, to); };
+        return [this](qsizetype pos, qsizetype* from, qsizetype* to) {
+            view()->rowBounds(windowStart_ + pos, from, to);
+            *from = qBound<qsizetype>(0, *from - windowStart_, windowSize_);
+            *to = qBound<qsizetype>(0, *to - windowStart_, windowSize_);
+        };
     }
+
+    mutable qsizetype windowStart_ = 0, windowSize_ = 0;
 };
 
 QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
