@@ -1,7 +1,6 @@
 // What a screen reader reads of the plain-text view: an editable text whose text, caret
 // and selection it can read and change.
 #include "PlainTextView.h"
-#include "TextBoundaries.h"
 #include "TextUnits.h"
 
 #include <QAccessible>
@@ -120,15 +119,7 @@ public:
         // on its right half.
         if (pos > 0 && !view()->characterRect(pos).contains(p)) {
             int from = -1, to = -1;
-            near(pos, Side::Before, &from, &to, [](const QString& t, qsizetype at, int* s, int* e) {
-                if (const auto previous = TextBoundaries::before(TextBoundaries::Unit::Character, t, at)) {
-                    *s = int(previous->from);
-                    *e = int(previous->to);
-                } else {
-                    *s = *e = -1;
-                }
-                return QString();
-            });
+            textBeforeOffset(accessibleOffset(pos), QAccessible::CharBoundary, &from, &to);
             if (from >= 0 && view()->characterRect(from).contains(p))
                 return from;
         }
@@ -165,31 +156,15 @@ public:
     // offset outside the text meaning the caret, as there.
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        if (type == QAccessible::NoBoundary)
-            return _TextAtOffset(view()->text(), resolved(offset), type, start, end);
-        return near(resolved(offset), Side::At, start, end, [&](const QString& t, qsizetype at, int* s, int* e) {
-            return _TextAtOffset(t, at, type, s, e, rows());
-        });
+        return unitNear(_TextAtOffset, Side::At, offset, type, start, end);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        if (type == QAccessible::NoBoundary) {
-            *start = *end = -1;
-            return QString();
-        }
-        return near(resolved(offset), Side::Before, start, end, [&](const QString& t, qsizetype at, int* s, int* e) {
-            return _TextBeforeOffset(t, at, type, s, e, rows());
-        });
+        return unitNear(_TextBeforeOffset, Side::Before, offset, type, start, end);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
     {
-        if (type == QAccessible::NoBoundary) {
-            *start = *end = -1;
-            return QString();
-        }
-        return near(resolved(offset), Side::After, start, end, [&](const QString& t, qsizetype at, int* s, int* e) {
-            return _TextAfterOffset(t, at, type, s, e, rows());
-        });
+        return unitNear(_TextAfterOffset, Side::After, offset, type, start, end);
     }
 
     void deleteText(int start, int end) override { view()->replace(start, end, QString()); }
@@ -198,6 +173,24 @@ public:
 
 private:
     enum class Side { At, Before, After };
+
+    using UnitQuestion = QString (*)(const QString&, qsizetype, QAccessible::TextBoundaryType, int*, int*,
+                                     const _RowAt&);
+    QString unitNear(UnitQuestion question, Side side, int offset, QAccessible::TextBoundaryType type, int* start,
+                     int* end) const
+    {
+        // The whole text is one unit, with nothing before or after it.
+        if (type == QAccessible::NoBoundary) {
+            if (side == Side::At)
+                return question(view()->text(), resolved(offset), type, start, end, {});
+            *start = *end = -1;
+            return QString();
+        }
+        return near(resolved(offset), side, start, end,
+                    [&](const QString& t, qsizetype at, const _RowAt& rows, int* s, int* e) {
+                        return question(t, at, type, s, e, rows);
+                    });
+    }
 
     qsizetype resolved(int offset) const
     {
@@ -208,7 +201,7 @@ private:
     // stretch it looked through, lie well inside the window: every answer reads only the
     // text near pos, so such an answer is the one the whole text gives, and a question
     // costs what is near pos, not an edit's distance from it. `ask` takes the window, pos
-    // in it and the rows shown (relative to it) and answers [*s, *e) in the window.
+    // in it and the rows shown in it, and answers [*s, *e) in the window.
     template <typename Ask>
     QString near(qsizetype pos, Side side, int* start, int* end, Ask ask) const
     {
@@ -222,10 +215,8 @@ private:
             // Lent, not copied: the window lives until the next edit, and the answer is
             // copied out before.
             const QString t = QString::fromRawData(w.data(), w.size());
-            windowStart_ = from;
-            windowSize_ = w.size();
             int s = -1, e = -1;
-            const QString answer = ask(t, pos - from, &s, &e);
+            const QString answer = ask(t, pos - from, rows(from, w.size()), &s, &e);
             qsizetype low = pos, high = pos;
             if (s >= 0) {
                 low = qMin(low, from + s);
@@ -243,17 +234,15 @@ private:
             }
         }
     }
-    // Rows in the window asked about, clipped to it.
-    _RowAt rows() const
+    // The rows shown, in a window of the text that starts at `start`, clipped to it.
+    _RowAt rows(qsizetype start, qsizetype size) const
     {
-        return [this](qsizetype pos, qsizetype* from, qsizetype* to) {
-            view()->rowBounds(windowStart_ + pos, from, to);
-            *from = qBound<qsizetype>(0, *from - windowStart_, windowSize_);
-            *to = qBound<qsizetype>(0, *to - windowStart_, windowSize_);
+        return [v = view(), start, size](qsizetype pos, qsizetype* from, qsizetype* to) {
+            v->rowBounds(start + pos, from, to);
+            *from = qBound<qsizetype>(0, *from - start, size);
+            *to = qBound<qsizetype>(0, *to - start, size);
         };
     }
-
-    mutable qsizetype windowStart_ = 0, windowSize_ = 0;
 };
 
 QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
